@@ -1,0 +1,24 @@
+# qm27t_add_test(name SOURCES ... LIBS ...): one GoogleTest executable whose
+# tests are discovered into CTest. Tests run with their own data and
+# virtual-device folders and never touch a user's files.
+function(qm27t_add_test name)
+  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  qm27t_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  set(env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;QM27T_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};QM27T_RUNTIME_DIR=${QM27T_RUNTIME_DIR}")
+  gtest_discover_tests(${name}
+    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# qm27t_add_benchmark(name SOURCES ... LIBS ...): a Google Benchmark program, never run by the tests.
+function(qm27t_add_benchmark name)
+  if(NOT QM27T_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  qm27t_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+endfunction()
