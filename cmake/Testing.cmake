@@ -7,8 +7,12 @@ function(qm27t_add_test name)
   qm27t_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   set(env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;QM27T_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};QM27T_RUNTIME_DIR=${QM27T_RUNTIME_DIR}")
+  # gtest_discover_tests passes only the first entry of a list-valued
+  # ENVIRONMENT on to the discovered tests, so the environment is set by
+  # running each test through "cmake -E env" instead.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env}")
   gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300
+    PROPERTIES TIMEOUT 300
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
