@@ -154,8 +154,15 @@ ReadResult ReadFilePrefix(const fs::path& path, std::span<uint8_t> destination) 
   return result;
 }
 
-WriteResult WriteFileAtomic(const fs::path& path, std::span<const uint8_t> content) {
+WriteResult WriteFileAtomic(const fs::path& requested, std::span<const uint8_t> content) {
   WriteResult result;
+  // A symbolic link keeps pointing at the file it names; that file is replaced.
+  fs::path path = requested;
+  std::error_code linkError;
+  if (fs::is_symlink(requested, linkError)) {
+    fs::path target = fs::weakly_canonical(requested, linkError);
+    if (!linkError) path = target;
+  }
   auto fail = [&](const std::string& what, int error) {
     result.ok = false;
     result.error = Describe(what, path, error);
