@@ -32,7 +32,7 @@ uint8_t ModifierBit(uint8_t keyCode) {
 // refusing any step past the last usable position.
 class StepWriter {
  public:
-  StepWriter(std::span<uint8_t, kFlashPageSize> page, std::size_t start) : page_(page), start_(start) {}
+  StepWriter(std::span<uint8_t, kImagePageSize> page, std::size_t start) : page_(page), start_(start) {}
 
   std::size_t Position() const { return start_ + 2 * steps_; }
   int Steps() const { return steps_; }
@@ -53,7 +53,7 @@ class StepWriter {
   }
 
  private:
-  std::span<uint8_t, kFlashPageSize> page_;
+  std::span<uint8_t, kImagePageSize> page_;
   std::size_t start_;
   int steps_ = 0;
 };
@@ -69,7 +69,7 @@ const tagMACROINFO* MacroOfButton(const MacroStore& store, const ButtonAssignmen
 }
 
 // One macro from position `start`. False when the page is full.
-bool EncodeMacro(const tagMACROINFO& macro, std::span<uint8_t, kFlashPageSize> page, std::size_t start,
+bool EncodeMacro(const tagMACROINFO& macro, std::span<uint8_t, kImagePageSize> page, std::size_t start,
                  int& loopSlot, ButtonRecord& record, uint8_t code[2]) {
   StepWriter out(page, start);
   uint8_t modifiers = 0;  // accumulates over the whole macro; releases keep it
@@ -112,7 +112,7 @@ bool EncodeMacro(const tagMACROINFO& macro, std::span<uint8_t, kFlashPageSize> p
 }  // namespace
 
 bool BuildSequencePage(const ProfileRecord& profile, const MacroStore& macros,
-                       std::span<uint8_t, kFlashPageSize> page, ButtonRecord& record) {
+                       std::span<uint8_t, kImagePageSize> page, ButtonRecord& record) {
   std::size_t position = 0;
   int loopSlot = 0;
   for (int b = 0; b < kButtonCount; ++b) {

@@ -22,20 +22,20 @@ DeviceImage::DeviceImage() {
   for (auto& page : sequencePages) page.fill(0xFF);
 }
 
-std::span<uint8_t, kFlashPageSize> DeviceImage::SettingsBytes() {
+std::span<uint8_t, kImagePageSize> DeviceImage::SettingsBytes() {
   return RecordBytes(settingsPage);
 }
 
-std::span<const uint8_t, kFlashPageSize> DeviceImage::SettingsBytes() const {
+std::span<const uint8_t, kImagePageSize> DeviceImage::SettingsBytes() const {
   return RecordBytes(settingsPage);
 }
 
-std::span<uint8_t, kFlashPageSize> DeviceImage::Page(uint8_t page) {
+std::span<uint8_t, kImagePageSize> DeviceImage::Page(uint8_t page) {
   if (page == kSettingsPageNumber) return SettingsBytes();
   return sequencePages[std::min<uint8_t>(page, kProfileCount - 1)];
 }
 
-std::span<const uint8_t, kFlashPageSize> DeviceImage::Page(uint8_t page) const {
+std::span<const uint8_t, kImagePageSize> DeviceImage::Page(uint8_t page) const {
   if (page == kSettingsPageNumber) return SettingsBytes();
   return sequencePages[std::min<uint8_t>(page, kProfileCount - 1)];
 }
@@ -45,7 +45,7 @@ void DeviceImage::SetDefaultsByte() {
   defaultsByteSet = true;
 }
 
-void DeviceImage::AdoptKeptBytes(std::span<const uint8_t, kFlashPageSize> page5) {
+void DeviceImage::AdoptKeptBytes(std::span<const uint8_t, kImagePageSize> page5) {
   auto bytes = SettingsBytes();
   const uint8_t defaultsByte = bytes[kSettingsPageResetByte];
   for (const ByteRange& range : kKeptRanges)

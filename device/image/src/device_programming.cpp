@@ -9,32 +9,25 @@
 namespace qm27 {
 namespace {
 
-constexpr uint8_t kAllProfilesMask = 0x0F;
-
 void Report(const ProgressFn& progress, const ProgrammingProgress& counts) {
   if (progress) progress(counts);
 }
 
-bool ReadPage(CQM27USBComm& link, uint8_t page, std::span<uint8_t, kFlashPageSize> out) {
-  return link.FlashRead(page, 0, kFlashPageSize, out.data()) != 0;
+bool ReadPage(CQM27USBComm& link, uint8_t page, std::span<uint8_t, kImagePageSize> out) {
+  return link.FlashRead(page, 0, static_cast<int>(out.size()), out.data()) != 0;
 }
 
-// The mouse compares pages as 64 little-endian words; so do we.
-bool SamePage(std::span<const uint8_t, kFlashPageSize> a, std::span<const uint8_t, kFlashPageSize> b) {
-  for (std::size_t i = 0; i < kFlashPageSize; i += 4)
+// Pages are compared as 64 little-endian 32-bit words.
+bool SamePage(std::span<const uint8_t, kImagePageSize> a, std::span<const uint8_t, kImagePageSize> b) {
+  for (std::size_t i = 0; i < kImagePageSize; i += 4)
     if (ReadLe32(&a[i]) != ReadLe32(&b[i])) return false;
   return true;
-}
-
-// Two per-profile 4-bit values in one byte: profile 0 (or 2) low, 1 (or 3) high.
-uint8_t Pair(uint8_t low, uint8_t high) {
-  return static_cast<uint8_t>((low & 0x0F) | ((high & 0x0F) << 4));
 }
 
 }  // namespace
 
 bool ReadImage(CQM27USBComm& link, DeviceImage& image, const ProgressFn& progress) {
-  if (!link.SetMcuMode(1)) return false;
+  if (!link.SetMcuMode(true)) return false;
   ProgrammingProgress counts;
   DeviceImage read = image;
   for (uint8_t page : kImagePageNumbers) {
@@ -42,7 +35,7 @@ bool ReadImage(CQM27USBComm& link, DeviceImage& image, const ProgressFn& progres
     ++counts.pagesRead;
     Report(progress, counts);
   }
-  if (!link.SetMcuMode(0)) return false;
+  if (!link.SetMcuMode(false)) return false;
   // Only a complete read replaces the image, so a failed one leaves no mix of
   // two mice's pages behind.
   image = read;
@@ -52,7 +45,7 @@ bool ReadImage(CQM27USBComm& link, DeviceImage& image, const ProgressFn& progres
 }
 
 bool ReadState(CQM27USBComm& link, DeviceState& state) {
-  if (!link.GetDeviceInfo() || !link.GetDpi() || !link.GetReportRate()) return false;
+  if (!link.ReadDeviceState()) return false;
   uint8_t dpiSteps[kProfileCount] = {};
   uint8_t reportRates[kProfileCount] = {};
   link.GetProfileSteps(dpiSteps, reportRates);
@@ -63,7 +56,7 @@ bool ReadState(CQM27USBComm& link, DeviceState& state) {
 }
 
 bool WriteImage(CQM27USBComm& link, DeviceImage& image, const ProgressFn& progress) {
-  if (!link.SetMcuMode(1)) return false;
+  if (!link.SetMcuMode(true)) return false;
   ProgrammingProgress counts;
   for (uint8_t page : kImagePageNumbers) {
     FlashPage current;
@@ -76,19 +69,15 @@ bool WriteImage(CQM27USBComm& link, DeviceImage& image, const ProgressFn& progre
     if (!link.FlashErase(page)) return false;
     ++counts.pagesErased;
     Report(progress, counts);
-    if (!link.FlashWrite(page, 0, kFlashPageSize, image.Page(page).data())) return false;
+    if (!link.FlashWrite(page, 0, static_cast<int>(kImagePageSize), image.Page(page).data())) return false;
     ++counts.pagesWritten;
     Report(progress, counts);
   }
-  return link.SetMcuMode(0) != 0;
+  return link.SetMcuMode(false) != 0;
 }
 
 bool WriteState(CQM27USBComm& link, const DeviceState& state) {
-  const auto& dpi = state.dpiSteps;
-  const auto& rates = state.reportRates;
-  return link.SetDpi(kAllProfilesMask, Pair(dpi[0], dpi[1]), Pair(dpi[2], dpi[3])) &&
-         link.SetReportRate(kAllProfilesMask, Pair(rates[0], rates[1]), Pair(rates[2], rates[3])) &&
-         link.SetCustomMode(state.activeProfile);
+  return link.WriteDeviceSettings(state.dpiSteps.data(), state.reportRates.data(), state.activeProfile);
 }
 
 }  // namespace qm27

@@ -38,7 +38,7 @@ class BuildImageTest : public ::testing::Test {
   }
   // Everything from `from` to the page's end is still 0xFF.
   bool FreeFrom(int p, std::size_t from) const {
-    for (std::size_t i = from; i < kFlashPageSize; ++i)
+    for (std::size_t i = from; i < kImagePageSize; ++i)
       if (image_.sequencePages[p][i] != 0xFF) return false;
     return true;
   }
@@ -210,7 +210,7 @@ TEST_F(BuildImageTest, OverflowStopsAtThatProfileWithItsNumber) {
 
 TEST_F(BuildImageTest, BuildKeepsLightTableAndKeptBytes) {
   FlashPage page5;
-  for (std::size_t i = 0; i < kFlashPageSize; ++i) page5[i] = static_cast<uint8_t>(i);
+  for (std::size_t i = 0; i < kImagePageSize; ++i) page5[i] = static_cast<uint8_t>(i);
   std::copy(page5.begin(), page5.end(), image_.SettingsBytes().begin());
   ASSERT_TRUE(Build().ok);
   const auto bytes = image_.SettingsBytes();
@@ -225,7 +225,7 @@ TEST(DeviceImageTest, AdoptKeptBytesKeepsBuiltBytesAndAChosenDefaultsByte) {
   image.SetDefaultsByte();
   image.AdoptKeptBytes(mouse);
   const auto bytes = image.SettingsBytes();
-  for (std::size_t i = 0; i < kFlashPageSize; ++i) {
+  for (std::size_t i = 0; i < kImagePageSize; ++i) {
     const bool kept = (i >= 176 && i < 192) || (i >= 224 && i != kSettingsPageResetByte);
     EXPECT_EQ(bytes[i], kept ? 0x5A : (i == kSettingsPageResetByte ? 15 : 0xFF)) << i;
   }

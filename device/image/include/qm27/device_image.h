@@ -18,9 +18,9 @@
 
 namespace qm27 {
 
-inline constexpr std::size_t kFlashPageSize = 256;
+inline constexpr std::size_t kImagePageSize = 256;
 inline constexpr uint8_t kSettingsPageNumber = 5;
-using FlashPage = std::array<uint8_t, kFlashPageSize>;
+using FlashPage = std::array<uint8_t, kImagePageSize>;
 
 // Page numbers the tool uses, in the order they are read and programmed.
 inline constexpr std::array<uint8_t, 5> kImagePageNumbers = {0, 1, 2, 3, kSettingsPageNumber};
@@ -52,7 +52,7 @@ struct SettingsPage {
   SensorBlockBytes sensorBlocks[kProfileCount];
   uint8_t keptB[32];                        // never built except byte 228
 };
-static_assert(sizeof(SettingsPage) == kFlashPageSize && alignof(SettingsPage) == 1);
+static_assert(sizeof(SettingsPage) == kImagePageSize && alignof(SettingsPage) == 1);
 static_assert(offsetof(SettingsPage, lightTable) == 128);
 static_assert(offsetof(SettingsPage, keptA) == 176);
 static_assert(offsetof(SettingsPage, sensorBlocks) == 192);
@@ -73,17 +73,17 @@ struct DeviceImage {
   // of the mouse's kept bytes leaves that byte alone.
   bool defaultsByteSet = false;
 
-  std::span<uint8_t, kFlashPageSize> SettingsBytes();
-  std::span<const uint8_t, kFlashPageSize> SettingsBytes() const;
+  std::span<uint8_t, kImagePageSize> SettingsBytes();
+  std::span<const uint8_t, kImagePageSize> SettingsBytes() const;
   // Image of flash page `page` (0-3 or 5).
-  std::span<uint8_t, kFlashPageSize> Page(uint8_t page);
-  std::span<const uint8_t, kFlashPageSize> Page(uint8_t page) const;
+  std::span<uint8_t, kImagePageSize> Page(uint8_t page);
+  std::span<const uint8_t, kImagePageSize> Page(uint8_t page) const;
 
   // The reset to defaults: byte 228 = 15.
   void SetDefaultsByte();
   // Replaces the never-built bytes with those of `page5` as read from the mouse
   // (byte 228 too, unless SetDefaultsByte chose it) and marks them as known.
-  void AdoptKeptBytes(std::span<const uint8_t, kFlashPageSize> page5);
+  void AdoptKeptBytes(std::span<const uint8_t, kImagePageSize> page5);
   // The mouse went away: its kept bytes no longer describe the next mouse.
   void ForgetDevice() { keptBytesFromDevice = false; }
 };
@@ -110,7 +110,7 @@ BuildResult BuildImage(const ProfileSet& profiles, const MacroStore& macros,
 // Lays out one profile's sequence page and fills the codes and loop counts of
 // its macro and double-click buttons. False when the page is full.
 bool BuildSequencePage(const ProfileRecord& profile, const MacroStore& macros,
-                       std::span<uint8_t, kFlashPageSize> page, ButtonRecord& record);
+                       std::span<uint8_t, kImagePageSize> page, ButtonRecord& record);
 
 // Copies the device values into the four working profiles (sensor block,
 // current DPI step, report rate), then the working set over the applied set.

@@ -7,9 +7,9 @@
 
 #include "qm27/device_image.h"
 
-class CQM27USBComm;
-
 namespace qm27 {
+
+class CQM27USBComm;
 
 // Pages done so far in one read or programming run.
 struct ProgrammingProgress {
