@@ -36,14 +36,18 @@ void BuildMacroStore(MacroStore& store, std::span<const tagMACROINFO> macros) {
   store.macroCount.set(static_cast<uint32_t>(count));
 }
 
+void ClampMacroCount(MacroStore& store) {
+  // The store has room for 40 macros; a larger count would point past it.
+  if (store.macroCount.get() > kMaxMacros) store.macroCount.set(kMaxMacros);
+}
+
 std::filesystem::path MacroFilePath(const std::filesystem::path& configFolder) {
   return configFolder / kMacroFileName;
 }
 
 ReadResult ReadMacroFile(const std::filesystem::path& path, MacroStore& store) {
   ReadResult result = ReadFilePrefix(path, RecordBytes(store));
-  // The store has room for 40 macros; a larger count would point past it.
-  if (result.ok() && store.macroCount.get() > kMaxMacros) store.macroCount.set(kMaxMacros);
+  if (result.ok()) ClampMacroCount(store);
   return result;
 }
 

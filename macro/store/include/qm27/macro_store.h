@@ -76,6 +76,9 @@ bool GetMacro(const MacroStore& store, size_t i, tagMACROINFO& out);
 // cut to the first 40.
 void BuildMacroStore(MacroStore& store, std::span<const tagMACROINFO> macros);
 
+// A store read from outside may give a macroCount above 40: it is taken as 40.
+void ClampMacroCount(MacroStore& store);
+
 // The macro file in a given folder.
 std::filesystem::path MacroFilePath(const std::filesystem::path& configFolder);
 
