@@ -19,8 +19,12 @@ std::mutex g_hookMutex;
 WriteFaultHook g_hook;
 
 int InjectedFault(WriteStep step, const fs::path& tempFile) {
-  std::lock_guard lock(g_hookMutex);
-  return g_hook ? g_hook(step, tempFile) : 0;
+  WriteFaultHook hook;
+  {
+    std::lock_guard lock(g_hookMutex);
+    hook = g_hook;
+  }
+  return hook ? hook(step, tempFile) : 0;
 }
 
 const char* NonEmptyEnv(const char* name) {
