@@ -21,6 +21,12 @@ std::u16string KeyText(XmlDocument& doc, std::u16string_view section, std::u16st
   return doc.ChildText();
 }
 
+// A literal's bytes, zeros included.
+template <size_t N>
+std::string Bytes(const char (&literal)[N]) {
+  return std::string(literal, N - 1);
+}
+
 struct EncodingCase {
   const char* file;
   const char* encoding;        // what Load settles on
@@ -85,17 +91,17 @@ TEST(Decode, DeclaredUtf8KeepsGoingOverBadBytes) {
 
 TEST(Decode, ZeroUnitsAndBytesAreRemoved) {
   XmlDocument doc;
-  ASSERT_TRUE(doc.LoadBytes(std::string("<a>1\0" "2</a>", 10)));
+  ASSERT_TRUE(doc.LoadBytes(Bytes("<a>1\0" "2</a>")));
   EXPECT_EQ(doc.Text(), u"<a>12</a>");
   EXPECT_NE(doc.LoadDiagnostics().find("(1 nulls removed) "), std::string::npos);
-  ASSERT_TRUE(doc.LoadBytes(std::string("\xFF\xFE<\0a\0>\0\0\0<\0/\0a\0>\0", 20)));
+  ASSERT_TRUE(doc.LoadBytes(Bytes("\xFF\xFE<\0a\0>\0\0\0<\0/\0a\0>\0")));
   EXPECT_EQ(doc.Text(), u"<a></a>");
 }
 
 TEST(Decode, Utf16PairsBecomeOneCharacter) {
   XmlDocument doc;
   // U+1F600 in UTF-16BE between the tags.
-  ASSERT_TRUE(doc.LoadBytes(std::string("\xFE\xFF\0<\0a\0>\xD8\x3D\xDE\x00\0<\0/\0a\0>", 20)));
+  ASSERT_TRUE(doc.LoadBytes(Bytes("\xFE\xFF\0<\0a\0>\xD8\x3D\xDE\x00\0<\0/\0a\0>")));
   EXPECT_EQ(doc.Text(), u"<a>\U0001F600</a>");
 }
 
