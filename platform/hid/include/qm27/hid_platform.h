@@ -22,6 +22,8 @@ inline constexpr int kErrFileNotFound = 2;
 inline constexpr int kErrAccessDenied = 5;
 inline constexpr int kErrInvalidHandle = 6;
 inline constexpr int kErrNotEnoughMemory = 8;       // capabilities could not be read
+inline constexpr int kErrGenFailure = 31;           // the device failed the transfer
+inline constexpr int kErrInvalidParameter = 87;     // e.g. an empty or oversized report
 inline constexpr int kErrAlreadyExists = 183;
 inline constexpr int kErrNoMoreItems = 259;
 inline constexpr int kErrOperationAborted = 995;    // a blocked read was interrupted
@@ -129,6 +131,21 @@ struct CollectionCaps {
 bool ParseReportDescriptor(const uint8_t* data, size_t size, std::vector<CollectionCaps>& out,
                            std::string* error = nullptr);
 
+// Interface paths. A node whose descriptor holds several top-level
+// collections is several interfaces: "NODE#col01", "NODE#col02", ... (one
+// per collection, numbered from 1). A plain node path names its first
+// collection.
+
+// Attributes and raw report descriptor of the node behind an interface path
+// (a hidraw node or a virtual device); works without read access to the node
+// where the system lets us read the descriptor elsewhere. Returns kOk,
+// kErrFileNotFound, kErrAccessDenied, kErrDeviceNotConnected or kErrCantOpen.
+int ReadReportDescriptor(const std::string& path, HidAttributes& attributes,
+                         std::vector<uint8_t>& descriptor);
+
+// Zero-based collection index an interface path names (0 for a plain path).
+size_t CollectionIndexOfPath(const std::string& path);
+
 // Paths of every present HID interface in enumeration order: hidraw nodes
 // (a node with several top-level collections gives one path per
 // collection), then the virtual devices of $QM27T_VIRTUAL_HID_DIR.
@@ -145,18 +162,23 @@ class HidDevice {
   virtual ~HidDevice() = default;
 
   // Opens path with the access bits. Returns kOk or the error (kErrFileNotFound,
-  // kErrAccessDenied, ...).
+  // kErrAccessDenied, ...). A query-only open (kAccessQuery) only checks that
+  // the interface is there; Write and Read on it give kErrAccessDenied.
   static int Open(const std::string& path, unsigned access, std::unique_ptr<HidDevice>& out);
 
   virtual const std::string& Path() const = 0;
 
-  // Writes one output report (report id first). timeoutMs < 0 waits without
+  // Writes one output report (report id first; 0 when the descriptor uses
+  // no report ids). timeoutMs < 0 waits without
   // limit. A time-out leaves nothing pending and returns kErrTimeout; a gone
   // device returns kErrDeviceNotConnected.
   virtual int Write(const uint8_t* data, size_t length, size_t& written, int timeoutMs) = 0;
 
   // Reads one input report of this interface (reports of other collections
-  // of the same node are skipped). timeoutMs < 0 waits until a report
+  // of the same node are skipped). A report without a report id (descriptor
+  // without report ids) comes with a leading 0 byte, as the report byte
+  // lengths count it; a buffer shorter than the report gives
+  // kErrInsufficientBuffer. timeoutMs < 0 waits until a report
   // arrives, the device goes away (kErrDeviceNotConnected) or Interrupt() is
   // called (kErrOperationAborted).
   virtual int Read(uint8_t* buffer, size_t length, size_t& received, int timeoutMs) = 0;

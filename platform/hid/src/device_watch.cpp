@@ -1,0 +1,87 @@
+// Plug and unplug notifications: udev hidraw events and the virtual-device
+// folder, delivered on the watch's own thread.
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "hid_internal.h"
+#include "qm27/vhid_wire.h"
+
+namespace qm27::hid {
+namespace {
+
+class Watch final : public DeviceWatch {
+ public:
+  explicit Watch(std::function<void(uintptr_t)> onChange) : onChange_(std::move(onChange)) {
+    stop_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    udev_ = detail::UdevHidrawMonitor::Create();  // none in containers without udev
+    const std::string dir = detail::VirtualDirectory();
+    if (!dir.empty()) {
+      inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      // A device appears when its socket is moved into place (or bound there)
+      // and goes when the file is removed.
+      if (inotify_ >= 0 &&
+          inotify_add_watch(inotify_, dir.c_str(),
+                            IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM) < 0) {
+        close(inotify_);
+        inotify_ = -1;
+      }
+    }
+    thread_ = std::thread([this] { Run(); });
+  }
+
+  ~Watch() override {
+    const uint64_t one = 1;
+    (void)!write(stop_, &one, sizeof one);
+    thread_.join();
+    if (inotify_ >= 0) close(inotify_);
+    close(stop_);
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      pollfd p[3] = {{stop_, POLLIN, 0},
+                     {udev_ ? udev_->Fd() : -1, POLLIN, 0},
+                     {inotify_, POLLIN, 0}};
+      if (poll(p, 3, -1) < 0) continue;
+      if (p[0].revents) return;
+      if (p[1].revents & POLLIN) {
+        if (uintptr_t event = udev_->ReadEvent()) onChange_(event);
+      }
+      if (p[2].revents & POLLIN) ReadFolderEvents();
+    }
+  }
+
+  void ReadFolderEvents() {
+    alignas(inotify_event) char buffer[4096];
+    ssize_t n;
+    while ((n = read(inotify_, buffer, sizeof buffer)) > 0) {
+      for (char* at = buffer; at < buffer + n;) {
+        auto* event = reinterpret_cast<inotify_event*>(at);
+        at += sizeof(inotify_event) + event->len;
+        std::string_view name = event->len ? event->name : "";
+        if (!name.ends_with(vhid::kSocketSuffix)) continue;
+        onChange_((event->mask & (IN_CREATE | IN_MOVED_TO)) ? kDeviceArrival
+                                                            : kDeviceRemoveComplete);
+      }
+    }
+  }
+
+  std::function<void(uintptr_t)> onChange_;
+  std::unique_ptr<detail::UdevHidrawMonitor> udev_;
+  int stop_ = -1;
+  int inotify_ = -1;
+  std::thread thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<DeviceWatch> DeviceWatch::Start(std::function<void(uintptr_t event)> onChange) {
+  return std::make_unique<Watch>(std::move(onChange));
+}
+
+}  // namespace qm27::hid

@@ -1,0 +1,165 @@
+// HidDevice over a file descriptor: poll()-based writes and reads with
+// time-outs, and an eventfd that wakes a blocked read at once.
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "hid_internal.h"
+#include "qm27/vhid_wire.h"
+
+namespace qm27::hid::detail {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until deadline for poll(); -1 waits without limit.
+int RemainingMs(bool unlimited, Clock::time_point deadline) {
+  if (unlimited) return -1;
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+class FdDevice final : public HidDevice {
+ public:
+  FdDevice(std::string path, int fd, bool isSocket, unsigned access, ReadFilter filter)
+      : path_(std::move(path)), fd_(fd), isSocket_(isSocket), access_(access),
+        filter_(std::move(filter)), wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+        scratch_(vhid::kMaxReportSize + 1) {}
+
+  ~FdDevice() override {
+    if (fd_ >= 0) close(fd_);
+    if (wake_ >= 0) close(wake_);
+  }
+
+  const std::string& Path() const override { return path_; }
+
+  int Write(const uint8_t* data, size_t length, size_t& written, int timeoutMs) override {
+    written = 0;
+    if (!(access_ & kAccessWrite)) return kErrAccessDenied;
+    if (fd_ < 0) return kErrInvalidHandle;
+    if (data == nullptr || length == 0) return kErrInvalidParameter;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    for (;;) {
+      ssize_t n = isSocket_ ? send(fd_, data, length, MSG_NOSIGNAL | MSG_DONTWAIT)
+                            : write(fd_, data, length);
+      if (n >= 0) {
+        written = static_cast<size_t>(n);
+        return kOk;
+      }
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return TransferError(errno);
+      // Full: wait for room. A time-out leaves nothing queued, as send is all or nothing.
+      pollfd p{fd_, POLLOUT, 0};
+      int r = poll(&p, 1, RemainingMs(timeoutMs < 0, deadline));
+      if (r < 0 && errno != EINTR) return TransferError(errno);
+      if (r == 0) return kErrTimeout;
+    }
+  }
+
+  int Read(uint8_t* buffer, size_t length, size_t& received, int timeoutMs) override {
+    received = 0;
+    if (!(access_ & kAccessRead)) return kErrAccessDenied;
+    if (fd_ < 0) return kErrInvalidHandle;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    for (;;) {
+      pollfd p[2] = {{wake_, POLLIN, 0}, {fd_, POLLIN, 0}};
+      int r = poll(p, 2, RemainingMs(timeoutMs < 0, deadline));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return TransferError(errno);
+      }
+      if (r == 0) return kErrTimeout;
+      if (p[0].revents & POLLIN) {
+        uint64_t count;
+        while (::read(wake_, &count, sizeof count) > 0) {
+        }
+        return kErrOperationAborted;
+      }
+      if (p[1].revents & POLLIN) {
+        int result = ReceiveOne(buffer, length, received);
+        if (result != kErrNoMoreItems) return result;
+        continue;  // nothing for this interface: keep waiting
+      }
+      if (p[1].revents & (POLLHUP | POLLERR | POLLNVAL)) return kErrDeviceNotConnected;
+    }
+  }
+
+  void Interrupt() override {
+    const uint64_t one = 1;
+    if (wake_ >= 0) (void)!::write(wake_, &one, sizeof one);
+  }
+
+ private:
+  // One report from the fd. kErrNoMoreItems: nothing (more) to deliver now.
+  int ReceiveOne(uint8_t* buffer, size_t length, size_t& received) {
+    uint8_t* dest = scratch_.data() + 1;  // room for a prepended report id
+    const size_t room = scratch_.size() - 1;
+    ssize_t n = isSocket_ ? recv(fd_, dest, room, MSG_DONTWAIT) : ::read(fd_, dest, room);
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return kErrNoMoreItems;
+      return TransferError(errno);
+    }
+    if (n == 0) return isSocket_ ? kErrDeviceNotConnected : kErrNoMoreItems;
+    size_t size = static_cast<size_t>(n);
+    if (filter_.byReportId &&
+        std::find(filter_.reportIds.begin(), filter_.reportIds.end(), dest[0]) ==
+            filter_.reportIds.end())
+      return kErrNoMoreItems;  // a report of another collection of the node
+    if (filter_.prependZeroId) {
+      --dest;
+      dest[0] = 0;
+      ++size;
+    }
+    if (length < size) return kErrInsufficientBuffer;
+    std::memcpy(buffer, dest, size);
+    received = size;
+    return kOk;
+  }
+
+  std::string path_;
+  int fd_;
+  bool isSocket_;
+  unsigned access_;
+  ReadFilter filter_;
+  int wake_;
+  std::vector<uint8_t> scratch_;
+};
+
+}  // namespace
+
+int TransferError(int err) {
+  switch (err) {
+    case ENODEV: case ENXIO: case EIO: case EPIPE: case ECONNRESET: case ENOTCONN:
+    case ESHUTDOWN: case ECONNREFUSED:
+      return kErrDeviceNotConnected;
+    case EACCES: case EPERM: return kErrAccessDenied;
+    case EINVAL: case EMSGSIZE: return kErrInvalidParameter;
+    case ENOMEM: case ENOBUFS: return kErrNotEnoughMemory;
+    case ETIMEDOUT: return kErrTimeout;
+    default: return kErrGenFailure;
+  }
+}
+
+int OpenError(int err) {
+  switch (err) {
+    case ENOENT: case ENOTDIR: return kErrFileNotFound;
+    case EACCES: case EPERM: return kErrAccessDenied;
+    case ENODEV: case ENXIO: case ECONNREFUSED: case ECONNRESET: case EPIPE:
+      return kErrDeviceNotConnected;
+    case ENOMEM: return kErrNotEnoughMemory;
+    default: return kErrCantOpen;
+  }
+}
+
+std::unique_ptr<HidDevice> MakeFdDevice(std::string path, int fd, bool isSocket, unsigned access,
+                                        ReadFilter filter) {
+  return std::make_unique<FdDevice>(std::move(path), fd, isSocket, access, std::move(filter));
+}
+
+}  // namespace qm27::hid::detail
