@@ -1,0 +1,97 @@
+// CBitmapBtn: a push button drawn from skin pictures.
+//
+// Each state (normal, hover, pressed or checked, disabled) has its own
+// picture, usually cut out of the window's full-size state pictures at the
+// button's rectangle. A click is reported to the parent window as a command
+// message carrying the button's identifier and handle: sent at once for a
+// push button, posted in toggle mode after the checked state flipped.
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QImage>
+#include <QPixmap>
+#include <QRect>
+#include <QString>
+
+#include "qm27/qtwin.h"
+
+namespace qm27 {
+
+class CBitmapBtn : public win::Window<QAbstractButton> {
+  Q_OBJECT
+
+ public:
+  enum CaptionAlignment { kCentred = 0, kLeft = 2, kRotated270 = 3 };
+
+  explicit CBitmapBtn(QWidget* parent = nullptr, int id = 0);
+
+  // Places the button at `rect` (parent coordinates) with identifier `id`.
+  void Create(const QRect& rect, int id);
+  int Id() const { return id_; }
+
+  // Cuts each state's picture out of the full pictures at `rect`; a null or
+  // empty source leaves that state without a picture.
+  void SetImages(const QRect& rect, const QImage* normal, const QImage* over, const QImage* down,
+                 const QImage* disabled);
+  // Decodes the four state pictures from files; true when the normal one loaded.
+  bool LoadImages(const QString& normal, const QString& over, const QString& down,
+                  const QString& disabled);
+  bool PicturesFromFiles() const { return picturesFromFiles_; }
+
+  // Changes the checked state only while the button is enabled.
+  void SetCheck(int checked);
+  int GetCheck() const { return checked_ ? 1 : 0; }
+  void SetToggleMode(bool toggle);
+  bool ToggleMode() const { return toggleMode_; }
+
+  // The picture shows "pressed" only while both flags are set; a button with
+  // either flag cleared never shows its hover or pressed picture on its own,
+  // only its checked state.
+  void SetPressedLook(bool first, bool second);
+
+  void SetCaption(const QString& text, int xOffset = 0, int alignment = kCentred);
+  QString Caption() const { return caption_; }
+  // Draws the caption centred in `rect` (button coordinates) with an ellipsis.
+  void SetCaptionRect(const QRect& rect);
+  void SetFontHeight(int pixels);
+  void SetTextColors(QColor normal, QColor highlighted);
+  void SetToolTipText(const QString& text);
+
+  bool IsHover() const { return hover_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  MessageResult OnMessage(uint32_t message, WParam wParam, LParam lParam) override;
+
+ private:
+  enum class Face { kNormal, kOver, kDown, kDisabled };
+
+  Face CurrentFace() const;
+  void PaintCaption(QPainter& painter, bool highlighted) const;
+  void SetHover(bool hover);
+  void OnClicked();
+
+  int id_ = 0;
+  bool checked_ = false;
+  bool toggleMode_ = false;
+  bool hover_ = false;
+  QPixmap normal_, over_, down_, disabled_;
+  bool picturesFromFiles_ = false;
+  QString caption_;
+  QRect captionRect_;
+  bool captionRectSet_ = false;
+  QColor textColor_{255, 255, 255};
+  QColor highlightTextColor_{255, 255, 255};
+  int fontHeight_ = 12;
+  int captionOffset_ = 0;
+  int alignment_ = kCentred;
+  bool pressedLookA_ = true;
+  bool pressedLookB_ = true;
+};
+
+}  // namespace qm27

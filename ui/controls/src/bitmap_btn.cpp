@@ -1,0 +1,222 @@
+#include "qm27/controls/bitmap_btn.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "caption_font.h"
+
+namespace qm27 {
+namespace {
+
+QPixmap Cut(const QImage* full, const QRect& rect) {
+  if (!full || full->isNull()) return {};
+  return QPixmap::fromImage(full->copy(rect));
+}
+
+QPixmap Decode(const QString& path) {
+  QImage image(path);
+  return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+}
+
+}  // namespace
+
+CBitmapBtn::CBitmapBtn(QWidget* parent, int id) : Window(parent), id_(id) {
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  connect(this, &QAbstractButton::clicked, this, &CBitmapBtn::OnClicked);
+}
+
+void CBitmapBtn::Create(const QRect& rect, int id) {
+  id_ = id;
+  setGeometry(rect);
+  show();
+}
+
+void CBitmapBtn::SetImages(const QRect& rect, const QImage* normal, const QImage* over,
+                           const QImage* down, const QImage* disabled) {
+  normal_ = Cut(normal, rect);
+  over_ = Cut(over, rect);
+  down_ = Cut(down, rect);
+  disabled_ = Cut(disabled, rect);
+  picturesFromFiles_ = false;
+  update();
+}
+
+bool CBitmapBtn::LoadImages(const QString& normal, const QString& over, const QString& down,
+                            const QString& disabled) {
+  normal_ = Decode(normal);
+  over_ = Decode(over);
+  down_ = Decode(down);
+  disabled_ = Decode(disabled);
+  picturesFromFiles_ = true;
+  update();
+  return !normal_.isNull();
+}
+
+void CBitmapBtn::SetCheck(int checked) {
+  if (!isEnabled() || (checked != 0) == checked_) return;
+  checked_ = checked != 0;
+  update();
+}
+
+void CBitmapBtn::SetToggleMode(bool toggle) { toggleMode_ = toggle; }
+
+void CBitmapBtn::SetPressedLook(bool first, bool second) {
+  if (pressedLookA_ == first && pressedLookB_ == second) return;
+  pressedLookA_ = first;
+  pressedLookB_ = second;
+  update();
+}
+
+void CBitmapBtn::SetCaption(const QString& text, int xOffset, int alignment) {
+  if (caption_ == text && captionOffset_ == xOffset && alignment_ == alignment) return;
+  caption_ = text;
+  captionOffset_ = xOffset;
+  alignment_ = alignment;
+  update();
+}
+
+void CBitmapBtn::SetCaptionRect(const QRect& rect) {
+  captionRect_ = rect;
+  captionRectSet_ = true;
+  update();
+}
+
+void CBitmapBtn::SetFontHeight(int pixels) {
+  if (fontHeight_ == pixels) return;
+  fontHeight_ = pixels;
+  update();
+}
+
+void CBitmapBtn::SetTextColors(QColor normal, QColor highlighted) {
+  textColor_ = normal;
+  highlightTextColor_ = highlighted;
+  update();
+}
+
+void CBitmapBtn::SetToolTipText(const QString& text) { setToolTip(text); }
+
+QSize CBitmapBtn::sizeHint() const {
+  return normal_.isNull() ? QSize(16, 16) : normal_.deviceIndependentSize().toSize();
+}
+
+CBitmapBtn::Face CBitmapBtn::CurrentFace() const {
+  if (!isEnabled()) return Face::kDisabled;
+  const bool pressed = pressedLookA_ && pressedLookB_ && isDown();
+  if (toggleMode_ ? checked_ : (checked_ || pressed)) return Face::kDown;
+  if (hover_ && pressedLookA_ && pressedLookB_) return Face::kOver;
+  return Face::kNormal;
+}
+
+void CBitmapBtn::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const Face face = CurrentFace();
+  if (face == Face::kDisabled) {
+    if (!disabled_.isNull()) painter.drawPixmap(rect(), disabled_);
+    return;
+  }
+  const QPixmap& picture = face == Face::kDown ? down_ : face == Face::kOver ? over_ : normal_;
+  if (!picture.isNull()) painter.drawPixmap(0, 0, picture);
+  if (!caption_.isEmpty()) PaintCaption(painter, face != Face::kNormal);
+}
+
+void CBitmapBtn::PaintCaption(QPainter& painter, bool highlighted) const {
+  const QFont font = CaptionFont(fontHeight_);
+  const QFontMetrics metrics(font);
+  painter.setFont(font);
+  painter.setPen(highlighted ? highlightTextColor_ : textColor_);
+
+  if (captionRectSet_) {
+    painter.drawText(captionRect_, Qt::AlignCenter | Qt::TextSingleLine,
+                     metrics.elidedText(caption_, Qt::ElideRight, captionRect_.width()));
+    return;
+  }
+  const int textWidth = metrics.horizontalAdvance(caption_);
+  const int textHeight = metrics.height();
+  if (alignment_ == kRotated270) {
+    // Reads top to bottom; the glyphs' tops face right, so the line is
+    // centred when its top edge lies half a line right of the middle.
+    const int x = textHeight / 2 + width() / 2 + captionOffset_;
+    const int y = (height() - textWidth) / 2;
+    painter.save();
+    painter.translate(x, y);
+    painter.rotate(90);
+    painter.drawText(0, metrics.ascent(), caption_);
+    painter.restore();
+    return;
+  }
+  const int x = (alignment_ == kLeft ? 0 : width() / 2 - textWidth / 2) + captionOffset_;
+  const int y = (height() - textHeight) / 2 + metrics.ascent();
+  painter.drawText(x, y, caption_);
+}
+
+void CBitmapBtn::SetHover(bool hover) {
+  if (hover_ == hover) return;
+  hover_ = hover;
+  update();
+}
+
+void CBitmapBtn::mouseMoveEvent(QMouseEvent* event) {
+  const bool leftHeld = event->buttons() & Qt::LeftButton;
+  // A drag that started elsewhere does not light the button up.
+  if (leftHeld && !hover_) {
+    QAbstractButton::mouseMoveEvent(event);
+    event->accept();
+    return;
+  }
+  const QPoint pos = event->position().toPoint();
+  if (win::GetCapture() != this) {
+    if (QApplication::activeWindow() && parentWidget()) {
+      hover_ = true;
+      win::SetCapture(this);
+      update();
+    }
+  } else if (!rect().contains(pos)) {
+    SetHover(false);
+    if (!leftHeld) win::ReleaseCapture(this);
+  }
+  QAbstractButton::mouseMoveEvent(event);
+  // Passed on explicitly, once, rather than by Qt's propagation.
+  event->accept();
+  win::PostMouseMoveToParent(this, pos, event->buttons(), event->modifiers());
+}
+
+void CBitmapBtn::leaveEvent(QEvent* event) {
+  // Without a window-system grab the leave event is the only sign that the
+  // pointer went elsewhere.
+  SetHover(false);
+  if (!(QApplication::mouseButtons() & Qt::LeftButton)) win::ReleaseCapture(this);
+  QAbstractButton::leaveEvent(event);
+}
+
+void CBitmapBtn::focusOutEvent(QFocusEvent* event) {
+  SetHover(false);
+  QAbstractButton::focusOutEvent(event);
+}
+
+MessageResult CBitmapBtn::OnMessage(uint32_t message, WParam wParam, LParam lParam) {
+  if (message == win::kWmCaptureChanged && hover_) {
+    hover_ = false;
+    win::ReleaseCapture(this);
+    update();
+    return 0;
+  }
+  return Window::OnMessage(message, wParam, lParam);
+}
+
+void CBitmapBtn::OnClicked() {
+  QWidget* parent = parentWidget();
+  if (toggleMode_) {
+    checked_ = !checked_;
+    update();
+    win::PostMessage(parent, kWmCommand, win::MakeCommandWParam(static_cast<uint16_t>(id_), win::kBnClicked),
+                     win::HandleOf(this));
+    return;
+  }
+  win::SendMessage(parent, kWmCommand,
+                   win::MakeCommandWParam(static_cast<uint16_t>(id_), win::kBnClicked),
+                   win::HandleOf(this));
+}
+
+}  // namespace qm27

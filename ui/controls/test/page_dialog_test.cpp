@@ -1,0 +1,236 @@
+#include "qm27/controls/page_dialog.h"
+
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "fixture_skin.h"
+#include "qm27/skin_catalogue.h"
+
+namespace qm27 {
+namespace {
+
+using test::CodedPixel;
+
+// A page like the settings pages: the base loading, then one button read
+// from the page's own key.
+class TestPage : public CPageDialog {
+ public:
+  TestPage(const skin::CINIFile& ini, std::string section, QWidget* parent)
+      : CPageDialog(ini, std::move(section), parent) {}
+  CBitmapBtn* button = nullptr;
+  QRect buttonSkinRect;
+
+ protected:
+  bool LoadSkin() override {
+    if (!CPageDialog::LoadSkin()) return false;
+    const QImage normal = LoadImageKey(skin::kNormalImage);
+    const QImage over = LoadImageKey(skin::kOverImage);
+    const QImage down = LoadImageKey(skin::kDownImage);
+    buttonSkinRect = ReadRect("KeyTestRect");
+    button = new CBitmapBtn(this);
+    button->Create(ToClient(buttonSkinRect), 4);
+    button->SetImages(buttonSkinRect, &normal, &over, &down, &normal);
+    return true;
+  }
+};
+
+// The main window side: records the presses that pages pass on.
+class MainWindowDouble : public test::RecordingWindow {
+ public:
+  using RecordingWindow::RecordingWindow;
+  std::vector<QPoint> presses;
+  std::vector<Qt::KeyboardModifiers> pressModifiers;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    presses.push_back(e->position().toPoint());
+    pressModifiers.push_back(e->modifiers());
+  }
+};
+
+class PageDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override { main_.resize(test::kMainWidth, test::kMainHeight); }
+
+  test::FixtureSkin skin_;
+  MainWindowDouble main_;
+};
+
+TEST_F(PageDialogTest, PageSitsAtItsRectangleWithItsPieceOfThePicture) {
+  TestPage page(skin_.Ini(), "TestPage", &main_);
+  ASSERT_TRUE(page.Create());
+  EXPECT_EQ(page.geometry(), QRect(40, 30, 200, 120));
+  EXPECT_EQ(page.parentWidget(), &main_);
+  EXPECT_FALSE(page.isWindow()) << "a page lives inside the main window";
+  EXPECT_FALSE(page.isHidden()) << "shown at the end of its skin loading";
+  EXPECT_TRUE(page.VisableSet());
+  const QImage shown = page.grab().toImage();
+  EXPECT_EQ(shown.pixel(10, 5), CodedPixel(40 + 10, 30 + 5, test::kNormalBlue));
+  EXPECT_EQ(shown.pixel(199, 119), CodedPixel(40 + 199, 30 + 119, test::kNormalBlue));
+}
+
+TEST_F(PageDialogTest, ControlsArePlacedInPageCoordinatesAndCutAtTheSkinRectangle) {
+  TestPage page(skin_.Ini(), "TestPage", &main_);
+  ASSERT_TRUE(page.Create());
+  ASSERT_NE(page.button, nullptr);
+  EXPECT_EQ(page.buttonSkinRect, QRect(60, 50, 48, 20));
+  EXPECT_EQ(page.button->geometry(), QRect(20, 20, 48, 20));
+  EXPECT_EQ(page.button->mapTo(&main_, QPoint(0, 0)), QPoint(60, 50));
+  const QImage face = page.button->grab().toImage();
+  EXPECT_EQ(face.pixel(0, 0), CodedPixel(60, 50, test::kNormalBlue));
+  EXPECT_EQ(face.pixel(47, 19), CodedPixel(60 + 47, 50 + 19, test::kNormalBlue));
+}
+
+TEST_F(PageDialogTest, MaskCutsThePageShape) {
+  TestPage page(skin_.Ini(), "TestPage", &main_);
+  ASSERT_TRUE(page.Create());
+  const QRegion shape = page.mask();
+  ASSERT_FALSE(shape.isEmpty());
+  EXPECT_FALSE(shape.contains(QPoint(0, 0)));
+  EXPECT_FALSE(shape.contains(QPoint(3, 3)));
+  EXPECT_TRUE(shape.contains(QPoint(4, 0)));
+  EXPECT_TRUE(shape.contains(QPoint(199, 119)));
+}
+
+TEST_F(PageDialogTest, MissingNormalImageStopsTheLoadAfterTheMove) {
+  TestPage page(skin_.Ini(), "NoPicturePage", &main_);
+  EXPECT_FALSE(page.Create());
+  EXPECT_EQ(page.geometry(), QRect(12, 14, 60, 50)) << "moved before the picture is read";
+  EXPECT_EQ(page.button, nullptr) << "the derived page creates nothing";
+  EXPECT_TRUE(page.mask().isEmpty());
+  EXPECT_TRUE(page.isHidden());
+}
+
+TEST_F(PageDialogTest, MissingVisableShowsOnceAndNeverAgain) {
+  CPageDialog page(skin_.Ini(), "HiddenPage", &main_);
+  ASSERT_TRUE(page.Create());
+  EXPECT_FALSE(page.VisableSet());
+  EXPECT_FALSE(page.isHidden()) << "the skin loading still shows it";
+  page.ShowPage(false);
+  EXPECT_TRUE(page.isHidden());
+  page.ShowPage(true);
+  EXPECT_TRUE(page.isHidden());
+}
+
+TEST_F(PageDialogTest, ShowPageShowsAndHidesAVisablePage) {
+  CPageDialog page(skin_.Ini(), "TestPage", &main_);
+  ASSERT_TRUE(page.Create());
+  page.ShowPage(false);
+  EXPECT_TRUE(page.isHidden());
+  page.ShowPage(true);
+  EXPECT_FALSE(page.isHidden());
+}
+
+TEST_F(PageDialogTest, PressOnTheEmptyAreaGoesOnToTheMainWindow) {
+  TestPage page(skin_.Ini(), "TestPage", &main_);
+  ASSERT_TRUE(page.Create());
+  QTest::mousePress(&page, Qt::LeftButton, Qt::ShiftModifier, QPoint(150, 100));
+  EXPECT_TRUE(main_.presses.empty()) << "posted, not sent";
+  QCoreApplication::processEvents();
+  ASSERT_EQ(main_.presses.size(), 1u);
+  EXPECT_EQ(main_.presses[0], QPoint(190, 130));
+  EXPECT_EQ(main_.pressModifiers[0], Qt::ShiftModifier);
+  QTest::mouseRelease(&page, Qt::LeftButton, {}, QPoint(150, 100));
+
+  // A press on a control stays with the control.
+  QTest::mousePress(page.button, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(main_.presses.size(), 1u);
+  QTest::mouseRelease(page.button, Qt::LeftButton);
+}
+
+class WarningDlgTest : public PageDialogTest {
+ protected:
+  // Runs the dialog modally; `action` acts on it once it is up.
+  int Run(CWarningDlg& dialog, std::function<void(CWarningDlg&)> action) {
+    QTimer::singleShot(0, &dialog, [&dialog, action] { action(dialog); });
+    return dialog.DoModal();
+  }
+};
+
+TEST_F(WarningDlgTest, OkEndsWithOneAndCancelWithTwo) {
+  {
+    CWarningDlg dialog(skin_.Ini(), "TestWarningDialog", &main_);
+    EXPECT_EQ(Run(dialog, [](CWarningDlg& d) { QTest::mouseClick(d.OkButton(), Qt::LeftButton); }),
+              win::kIdOk);
+  }
+  {
+    CWarningDlg dialog(skin_.Ini(), "TestWarningDialog", &main_);
+    EXPECT_EQ(Run(dialog,
+                  [](CWarningDlg& d) { QTest::mouseClick(d.CancelButton(), Qt::LeftButton); }),
+              win::kIdCancel);
+  }
+  {
+    CWarningDlg dialog(skin_.Ini(), "TestWarningDialog", &main_);
+    EXPECT_EQ(Run(dialog, [](CWarningDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }),
+              win::kIdCancel);
+  }
+}
+
+TEST_F(WarningDlgTest, DialogTakesItsWholePictureShapeAndButtons) {
+  CWarningDlg dialog(skin_.Ini(), "TestWarningDialog", &main_);
+  QImage shown, okFace, okDown, cancelFace;
+  QRect okGeometry, cancelGeometry, geometry;
+  QRegion shape;
+  bool isWindow = false;
+  Run(dialog, [&](CWarningDlg& d) {
+    isWindow = d.isWindow();
+    geometry = d.geometry();
+    shape = d.mask();
+    shown = d.grab().toImage();
+    okGeometry = d.OkButton()->geometry();
+    cancelGeometry = d.CancelButton()->geometry();
+    okFace = d.OkButton()->grab().toImage();
+    d.OkButton()->SetCheck(1);
+    okDown = d.OkButton()->grab().toImage();
+    cancelFace = d.CancelButton()->grab().toImage();
+    d.done(win::kIdCancel);
+  });
+  EXPECT_TRUE(isWindow);
+  EXPECT_EQ(geometry, QRect(100, 100, 160, 90));
+  EXPECT_FALSE(shape.contains(QPoint(1, 1)));
+  EXPECT_TRUE(shape.contains(QPoint(5, 5)));
+  EXPECT_EQ(shown.pixel(8, 8), CodedPixel(8, 8, test::kNormalBlue));
+  EXPECT_EQ(okGeometry, QRect(16, 56, 56, 22)) << "dialog rectangles are not converted";
+  EXPECT_EQ(cancelGeometry, QRect(88, 56, 56, 22));
+  EXPECT_EQ(okFace.pixel(0, 0), CodedPixel(16, 56, test::kNormalBlue));
+  EXPECT_EQ(okDown.pixel(0, 0), CodedPixel(16, 56, test::kDownBlue));
+  EXPECT_EQ(cancelFace.pixel(2, 3), CodedPixel(90, 59, test::kNormalBlue));
+}
+
+TEST_F(WarningDlgTest, MissingNormalImageLeavesADialogWithoutButtons) {
+  CWarningDlg dialog(skin_.Ini(), "NoPictureDialog", &main_);
+  bool hadButtons = true;
+  QSize size;
+  const int result = Run(dialog, [&](CWarningDlg& d) {
+    hadButtons = d.OkButton() || d.CancelButton();
+    size = d.size();
+    d.reject();
+  });
+  EXPECT_EQ(result, win::kIdCancel);
+  EXPECT_FALSE(hadButtons);
+  EXPECT_FALSE(dialog.SkinLoaded());
+  EXPECT_NE(size, QSize(160, 90)) << "not placed at its rectangle";
+}
+
+TEST_F(WarningDlgTest, PressOnTheBodyMovesTheDialogNotItsOwner) {
+  CWarningDlg dialog(skin_.Ini(), "TestWarningDialog", &main_);
+  QPoint before, after;
+  Run(dialog, [&](CWarningDlg& d) {
+    before = d.pos();
+    QTest::mousePress(&d, Qt::LeftButton, {}, QPoint(80, 20));
+    QTest::mouseMove(&d, QPoint(90, 35));
+    QTest::mouseRelease(&d, Qt::LeftButton, {}, QPoint(90, 35));
+    after = d.pos();
+    d.done(win::kIdOk);
+  });
+  EXPECT_EQ(after - before, QPoint(10, 15));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(main_.presses.empty());
+}
+
+}  // namespace
+}  // namespace qm27
