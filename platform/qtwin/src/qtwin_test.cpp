@@ -122,24 +122,27 @@ TEST_F(QtWinTest, CommandParametersCarryIdentifierAndCode) {
 
 TEST_F(QtWinTest, TimersTickWithTheirIdentifierUntilKilled) {
   RecordingWindow window;
+  auto ticks = [&window](unsigned id) {
+    int n = 0;
+    for (const auto& r : window.received) n += r.message == kWmTimer && r.wParam == id;
+    return n;
+  };
   window.SetTimer(kTimerHover, 5);
-  window.SetTimer(kTimerHover, 5);  // restarting keeps one timer
+  window.SetTimer(kTimerHover, 5);  // restarting replaces the timer
   window.SetTimer(kTimerMainWindow, 5);
-  QTest::qWait(60);
-  int hover = 0, main = 0;
-  for (const auto& r : window.received) {
-    ASSERT_EQ(r.message, kWmTimer);
-    hover += r.wParam == kTimerHover;
-    main += r.wParam == kTimerMainWindow;
-  }
-  EXPECT_GT(hover, 2);
-  EXPECT_GT(main, 2);
-  EXPECT_LT(hover, main + 4) << "a restarted timer must not run twice";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ticks(kTimerHover) >= 3 && ticks(kTimerMainWindow) >= 3; },
+                              5000));
+  for (const auto& r : window.received) EXPECT_EQ(r.message, kWmTimer);
 
   EXPECT_TRUE(window.KillTimer(kTimerHover));
   EXPECT_FALSE(window.KillTimer(kTimerHover));
   EXPECT_FALSE(window.TimerRunning(kTimerHover));
   EXPECT_TRUE(window.TimerRunning(kTimerMainWindow));
+  // A second timer left behind by the restart would keep ticking as 63.
+  window.received.clear();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ticks(kTimerMainWindow) >= 3; }, 5000));
+  EXPECT_EQ(ticks(kTimerHover), 0);
+
   window.KillTimer(kTimerMainWindow);
   window.received.clear();
   QTest::qWait(30);
@@ -242,3 +245,7 @@ TEST_F(QtWinTest, WindowShapeIsAppliedAndCleared) {
 
 }  // namespace
 }  // namespace qm27::win
+
+// The desktop's font library keeps caches for the life of the process;
+// LeakSanitizer reports them at exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

@@ -81,3 +81,7 @@ skin::CINIFile FixtureSkin::Ini() const {
 QString FixtureSkin::Path(const QString& relative) const { return dir_.filePath(relative); }
 
 }  // namespace qm27::test
+
+// The desktop's font library keeps caches for the life of the process;
+// LeakSanitizer reports them at exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
