@@ -3,7 +3,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <sys/syscall.h>
+
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -206,6 +210,35 @@ TEST_F(VirtualDeviceTest, InterruptWakesABlockedReadAtOnce) {
   reader.join();
   EXPECT_EQ(result, kErrOperationAborted);
   EXPECT_LT(returned - interrupted, 100ms);
+}
+
+// Voluntary context switches of one thread of this process.
+long ContextSwitches(pid_t tid) {
+  std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  return -1;
+}
+
+TEST_F(VirtualDeviceTest, BlockedReadSleepsWithoutWakeUps) {
+  auto device = OpenDevice();
+  std::atomic<pid_t> tid{0};
+  std::thread reader([&] {
+    tid = static_cast<pid_t>(syscall(SYS_gettid));
+    uint8_t buffer[8];
+    size_t received;
+    device->Read(buffer, sizeof buffer, received, -1);
+  });
+  while (tid == 0) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(50ms);  // settle into poll()
+  const long before = ContextSwitches(tid);
+  std::this_thread::sleep_for(500ms);
+  const long after = ContextSwitches(tid);
+  device->Interrupt();
+  reader.join();
+  ASSERT_GE(before, 0);
+  EXPECT_EQ(after, before);  // no time-out loop: not one wake-up while idle
 }
 
 TEST_F(VirtualDeviceTest, UnplugEndsReadsAndWritesWithDeviceNotConnected) {
