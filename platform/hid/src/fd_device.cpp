@@ -19,6 +19,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Milliseconds left until deadline for poll(); -1 waits without limit.
+// An empty packet reads like end of file: only a hang-up means the peer is gone.
+bool PeerClosed(int fd) {
+  pollfd p{fd, POLLRDHUP, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR));
+}
+
 int RemainingMs(bool unlimited, Clock::time_point deadline) {
   if (unlimited) return -1;
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -105,7 +111,7 @@ class FdDevice final : public HidDevice {
       if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return kErrNoMoreItems;
       return TransferError(errno);
     }
-    if (n == 0) return isSocket_ ? kErrDeviceNotConnected : kErrNoMoreItems;
+    if (n == 0) return isSocket_ && PeerClosed(fd_) ? kErrDeviceNotConnected : kErrNoMoreItems;
     size_t size = static_cast<size_t>(n);
     if (filter_.byReportId &&
         std::find(filter_.reportIds.begin(), filter_.reportIds.end(), dest[0]) ==
@@ -116,6 +122,8 @@ class FdDevice final : public HidDevice {
       dest[0] = 0;
       ++size;
     }
+    if (filter_.longestReport != 0 && size > filter_.longestReport)
+      return kErrNoMoreItems;  // longer than any input report the descriptor declares
     if (length < size) return kErrInsufficientBuffer;
     std::memcpy(buffer, dest, size);
     received = size;

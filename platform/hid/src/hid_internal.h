@@ -28,6 +28,7 @@ struct ReadFilter {
   bool byReportId = false;           // only the ids below belong to this interface
   std::vector<uint8_t> reportIds;
   bool prependZeroId = false;        // descriptor without report ids
+  size_t longestReport = 0;          // input report byte length of the interface (0: any)
 };
 ReadFilter FilterFor(const std::vector<CollectionCaps>& collections, size_t collection);
 

@@ -70,6 +70,8 @@ ReadFilter FilterFor(const std::vector<CollectionCaps>& collections, size_t coll
     anyIds = anyIds || !c.inputReportIds.empty() || !c.outputReportIds.empty() ||
              !c.featureReportIds.empty();
   filter.prependZeroId = !anyIds;
+  if (collection < collections.size())
+    filter.longestReport = collections[collection].block.caps.inputReportByteLength;
   if (anyIds && collections.size() > 1 && collection < collections.size()) {
     filter.byReportId = true;
     filter.reportIds = collections[collection].inputReportIds;

@@ -194,6 +194,26 @@ TEST_F(VirtualDeviceTest, ShortBufferIsRefused) {
   EXPECT_EQ(received, 0u);
 }
 
+TEST_F(VirtualDeviceTest, SkipsEmptyAndOverlongReports) {
+  auto device = OpenDevice();
+  server_.SendInput(nullptr, 0);
+  server_.SendInput({0xB3, 1, 2, 3, 4, 5, 6, 7, 8});  // one byte too long
+  server_.SendInput(kReport);
+  uint8_t buffer[64];
+  size_t received = 0;
+  ASSERT_EQ(device->Read(buffer, sizeof buffer, received, 1000), kOk);
+  EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + received), kReport);
+}
+
+TEST_F(VirtualDeviceTest, AnInterruptBeforeTheReadIsNotLost) {
+  auto device = OpenDevice();
+  device->Interrupt();
+  uint8_t buffer[8];
+  size_t received;
+  EXPECT_EQ(device->Read(buffer, sizeof buffer, received, 5000), kErrOperationAborted);
+  EXPECT_EQ(device->Read(buffer, sizeof buffer, received, 0), kErrTimeout);  // consumed
+}
+
 TEST_F(VirtualDeviceTest, InterruptWakesABlockedReadAtOnce) {
   auto device = OpenDevice();
   int result = -1;

@@ -24,6 +24,12 @@ bool FillAddress(const std::string& path, sockaddr_un& address) {
   return true;
 }
 
+// An empty packet reads like end of file: only a hang-up means the peer is gone.
+bool PeerClosed(int fd) {
+  pollfd p{fd, POLLRDHUP, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR));
+}
+
 // True when some live device already listens on path.
 bool SomeoneListens(const sockaddr_un& address) {
   int s = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -117,6 +123,7 @@ struct Server::State {
                 received.emplace_back(packet.begin(), packet.begin() + n);
                 continue;
               }
+              if (n == 0 && !PeerClosed(fds[i].fd)) continue;  // an empty packet
               dead = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
               break;
             }

@@ -178,12 +178,15 @@ class HidDevice {
   // of the same node are skipped). A report without a report id (descriptor
   // without report ids) comes with a leading 0 byte, as the report byte
   // lengths count it; a buffer shorter than the report gives
-  // kErrInsufficientBuffer. timeoutMs < 0 waits until a report
+  // kErrInsufficientBuffer. Reports longer than the interface's input report
+  // byte length are malformed and skipped. timeoutMs < 0 waits until a report
   // arrives, the device goes away (kErrDeviceNotConnected) or Interrupt() is
   // called (kErrOperationAborted).
   virtual int Read(uint8_t* buffer, size_t length, size_t& received, int timeoutMs) = 0;
 
   // Wakes a Read blocked on another thread at once. Safe from any thread.
+  // It is not lost when no Read is blocked yet: the next Read returns
+  // kErrOperationAborted at once.
   virtual void Interrupt() = 0;
 };
 
