@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <sstream>
-#include <thread>
 
 #include "qm27/le.h"
 #include "qm27/vhid_server.h"
@@ -70,6 +70,8 @@ struct VirtualMouse::Impl {
   std::unique_ptr<vhid::Server> server;
 
   mutable std::mutex lock;
+  std::condition_variable stopWake;  // cuts a reply latency short when the mouse goes
+  bool stopping = false;
   std::vector<uint8_t> flash = std::vector<uint8_t>(kFlashSize, 0xFF);
   int flashFd = -1;
   MouseState state;
@@ -80,6 +82,11 @@ struct VirtualMouse::Impl {
   int corruptCount = 0;
 
   ~Impl() {
+    {
+      std::lock_guard guard(lock);
+      stopping = true;
+    }
+    stopWake.notify_all();
     server.reset();  // stops the thread that calls OnOutput before the state goes
     if (flashFd >= 0) close(flashFd);
   }
@@ -224,8 +231,8 @@ struct VirtualMouse::Impl {
       if (!Answer(data, reply)) return;
       delay = latency;
     }
-    if (delay.count() > 0) std::this_thread::sleep_for(delay);
-    std::lock_guard guard(lock);
+    std::unique_lock guard(lock);
+    if (delay.count() > 0 && stopWake.wait_for(guard, delay, [this] { return stopping; })) return;
     if (dropCount > 0) {
       --dropCount;
       return;

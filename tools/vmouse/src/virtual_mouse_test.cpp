@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -258,6 +259,55 @@ TEST_F(VirtualMouseTest, RepliesAfterTheSetLatency) {
   const auto start = Clock::now();
   EXPECT_EQ(host_->Command(Cmd(0x23))[1], 0x23);
   EXPECT_GE(Clock::now() - start, 150ms);
+}
+
+TEST_F(VirtualMouseTest, GoesAtOnceEvenDuringALongLatency) {
+  mouse_->SetReplyLatency(60s);
+  host_->Send(Cmd(0x23));
+  std::this_thread::sleep_for(50ms);  // the mouse now waits to reply
+  const auto start = Clock::now();
+  host_.reset();
+  mouse_.reset();
+  EXPECT_LT(Clock::now() - start, 1s);
+}
+
+// Commands, button presses, profile and DPI switches and control words from several
+// threads at once: every answer stays well-formed (run under the sanitizers).
+TEST_F(VirtualMouseTest, ControlsAndCommandsFromSeveralThreads) {
+  std::atomic<bool> done{false};
+  std::thread hands([&] {
+    for (int i = 0; !done; ++i) {
+      mouse_->Press(static_cast<uint16_t>(i));
+      mouse_->SelectProfile(i % 4);
+      mouse_->SelectDpiStep(i % 6);
+      std::this_thread::sleep_for(100us);
+    }
+  });
+  std::thread watcher([&] {
+    for (int i = 0; i < 20; ++i) {
+      EXPECT_EQ(mouse_->Execute("status").rfind("plugged=1", 0), 0u);
+      mouse_->Execute(i % 2 ? "latency 0" : "latency 1");
+      std::this_thread::sleep_for(2ms);
+    }
+  });
+  int replies = 0;
+  for (int i = 0; i < 300; ++i) {
+    host_->Send(Cmd(0x21));
+    for (Report r = host_->Receive(100); !r.empty(); r = host_->Receive(100)) {
+      ASSERT_EQ(r.size(), 8u);
+      ASSERT_EQ(r[0], 0xB3);
+      ASSERT_TRUE(r[1] == 0x21 || r[1] == 0x20 || r[1] == 0x24) << int(r[1]);
+      if (r[1] == 0x21) {
+        ++replies;
+        break;
+      }
+    }
+  }
+  done = true;
+  hands.join();
+  watcher.join();
+  EXPECT_GT(replies, 0);  // some replies may be dropped when the host falls behind
+  EXPECT_EQ(mouse_->CommandsReceived(), 300u);
 }
 
 TEST_F(VirtualMouseTest, StalledMouseLetsWritesTimeOut) {
