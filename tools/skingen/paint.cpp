@@ -302,7 +302,7 @@ void PaintMarker(QPainter& p, const Control& c, State state) {
   p.setBrush(fill);
   const int n = c.steps > 0 ? c.steps : 10;
   const QRectF r = c.rect;
-  const qreal tallest = r.height() - 6, lowest = 8;
+  const qreal tallest = r.height() - 4, lowest = 6;
   for (int i = 0; i < n; ++i) {
     const qreal x0 = r.x() + r.width() * i / n, x1 = r.x() + r.width() * (i + 1) / n;
     const qreal h = lowest + (tallest - lowest) * i / std::max(1, n - 1);

@@ -1,0 +1,67 @@
+// qm27t-gallery: shows the skin's windows with live controls.
+//   qm27t-gallery [--skin FOLDER] [SCENE]     a list of scenes, or one scene
+//   qm27t-gallery [--skin FOLDER] --screenshot DIR
+//                                             PNGs of every scene in every state
+#include "gallery.h"
+
+#include <QApplication>
+#include <QListWidget>
+
+#include <cstdio>
+#include <vector>
+
+int main(int argc, char** argv) {
+  QString shotDir, scene, skin;
+  for (int i = 1; i < argc; ++i) {
+    const QString arg = QString::fromLocal8Bit(argv[i]);
+    if (arg == "--screenshot" && i + 1 < argc) {
+      shotDir = QString::fromLocal8Bit(argv[++i]);
+      if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else if (arg == "--skin" && i + 1 < argc) {
+      skin = QString::fromLocal8Bit(argv[++i]);
+    } else if (!arg.startsWith("-") && scene.isEmpty()) {
+      scene = arg;
+    } else {
+      std::fprintf(stderr, "usage: qm27t-gallery [--skin FOLDER] [--screenshot DIR | SCENE]\n");
+      return 64;
+    }
+  }
+  QApplication app(argc, argv);
+  const std::filesystem::path folder =
+      skin.isEmpty() ? QCoreApplication::applicationDirPath().toStdString() : skin.toStdString();
+
+  if (!shotDir.isEmpty()) {
+    QString error;
+    const QStringList files = qm27::gallery::WriteScreenshots(folder, shotDir, error);
+    if (!error.isEmpty()) {
+      std::fprintf(stderr, "qm27t-gallery: %s\n", qPrintable(error));
+      return 1;
+    }
+    std::printf("%lld pictures in %s\n", static_cast<long long>(files.size()), qPrintable(shotDir));
+    return 0;
+  }
+
+  std::vector<std::unique_ptr<QWidget>> open;
+  const auto show = [&](const QString& name) {
+    std::unique_ptr<QWidget> window = qm27::gallery::BuildScene(name, folder);
+    if (!window) return false;
+    window->show();
+    open.push_back(std::move(window));
+    return true;
+  };
+  if (!scene.isEmpty()) {
+    if (!show(scene)) {
+      std::fprintf(stderr, "qm27t-gallery: no scene \"%s\"; scenes: %s\n", qPrintable(scene),
+                   qPrintable(qm27::gallery::SceneNames().join(", ")));
+      return 64;
+    }
+    return app.exec();
+  }
+  QListWidget list;
+  list.setWindowTitle("QM27T skin gallery");
+  list.addItems(qm27::gallery::SceneNames());
+  QObject::connect(&list, &QListWidget::itemActivated, [&](QListWidgetItem* item) { show(item->text()); });
+  list.resize(260, 360);
+  list.show();
+  return app.exec();
+}
