@@ -8,7 +8,18 @@
 #include <QListWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
+
+// Offscreen, hovering a button asks for a mouse grab and shaping a dialog
+// for a window mask, which that platform does not offer; the pictures need
+// neither (nor a runtime folder), so those notices are left out of the
+// screenshot run.
+static void QuietOffscreenNotices(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (message.contains("This plugin does not support") || message.contains("XDG_RUNTIME_DIR")) return;
+  std::fprintf(stderr, "%s\n", qPrintable(message));
+  if (type == QtFatalMsg) std::abort();
+}
 
 int main(int argc, char** argv) {
   QString shotDir, scene, skin;
@@ -26,6 +37,7 @@ int main(int argc, char** argv) {
       return 64;
     }
   }
+  if (!shotDir.isEmpty()) qInstallMessageHandler(QuietOffscreenNotices);
   QApplication app(argc, argv);
   const std::filesystem::path folder =
       skin.isEmpty() ? QCoreApplication::applicationDirPath().toStdString() : skin.toStdString();
