@@ -14,15 +14,25 @@
 namespace qm27::gallery {
 namespace {
 
-class Gallery : public ::testing::Test {
+// One application for the whole run, torn down at the end so that the
+// font caches are released.
+class GalleryApplication : public ::testing::Environment {
  public:
-  static void SetUpTestSuite() {
+  void SetUp() override {
     static int argc = 1;
     static char name[] = "qm27_gallery_test";
     static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
+    app_ = std::make_unique<QApplication>(argc, argv);
   }
+  void TearDown() override { app_.reset(); }
 
+ private:
+  std::unique_ptr<QApplication> app_;
+};
+
+const auto* const kApplication = ::testing::AddGlobalTestEnvironment(new GalleryApplication);
+
+class Gallery : public ::testing::Test {
  protected:
   std::filesystem::path Skin() const {
     const char* runtime = std::getenv("QM27T_RUNTIME_DIR");
