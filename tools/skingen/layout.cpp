@@ -6,6 +6,7 @@
 // 16 px page padding, controls at least 28 px high where the format allows.
 #include "qm27/skin_layout.h"
 #include "qm27/skin_paint.h"
+#include "qm27/virtual_mouse.h"
 
 #include <QPainter>
 
@@ -547,7 +548,9 @@ std::vector<Window> BuildSkin() {
   product.section = "ProductID";
   product.frame = Frame::Values;
   char value[16];
-  std::snprintf(value, sizeof value, "%08X", kDefaultProductValue);
+  // The main window shows itself only for a mouse whose version reply
+  // carries this value: the one the mouse (and the virtual mouse) reports.
+  std::snprintf(value, sizeof value, "%08X", static_cast<unsigned>(vmouse::kDefaultProductValue));
   product.values.push_back({"ProductID", value});
   skin.push_back(product);
   skin.push_back(KeyDefinePage());

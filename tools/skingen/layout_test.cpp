@@ -2,11 +2,13 @@
 #include "qm27/skin_layout.h"
 #include "qm27/skin_paint.h"
 #include "qm27/skin_writer.h"
+#include "qm27/virtual_mouse.h"
 
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 
+#include <cstdio>
 #include <set>
 
 namespace qm27::skingen {
@@ -68,7 +70,9 @@ TEST(SkinLayout, SetupIniNamesEveryKeyOnce) {
     for (const PictureKey& p : w.pictures) EXPECT_TRUE(keys.insert(p.key).second) << w.section << p.key;
     EXPECT_NE(ini.find("[" + w.section + "]"), std::string::npos);
   }
-  EXPECT_NE(ini.find("ProductID=00000F27"), std::string::npos);
+  char product[32];
+  std::snprintf(product, sizeof product, "\nProductID=%08X\n", static_cast<unsigned>(vmouse::kDefaultProductValue));
+  EXPECT_NE(ini.find(product), std::string::npos);
 }
 
 TEST(SkinLayout, StatesOfAButtonDiffer) {

@@ -8,7 +8,6 @@
 #include <QRect>
 #include <QString>
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,10 +18,6 @@ namespace qm27::skingen {
 
 inline constexpr int kMainWidth = 960;
 inline constexpr int kMainHeight = 620;
-
-// The version value the mouse reports; the main window shows itself only
-// for a mouse that answers with it.
-inline constexpr uint32_t kDefaultProductValue = 0x00000F27;
 
 // Where a window's rectangles live and how big its pictures are.
 enum class Frame {
