@@ -182,7 +182,7 @@ void PaintRadio(QPainter& p, const Control& c, State state) {
 
 void PaintLed(QPainter& p, const Control& c, State state) {
   QColor fill = kBorder;
-  if (state == State::Over) fill = kBorderStrong.lighter(130);
+  if (state == State::Over) fill = WithAlpha(kAccent, 110);  // a preview of the choice
   if (state == State::Down) fill = kAccent;
   p.save();
   p.setRenderHint(QPainter::Antialiasing, true);
