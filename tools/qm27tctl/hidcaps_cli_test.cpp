@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "qm27/vhid_server.h"
 #include "qm27/virtual_mouse.h"
 
 namespace {
@@ -95,6 +96,23 @@ TEST_F(HidCapsCli, VirtualDeviceShowsItsAttributes) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("versionNumber 0x0200"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("outputValueCaps[0]: usagePage 0xFFB3 reportId 0xB3"), std::string::npos);
+}
+
+TEST_F(HidCapsCli, CollectionPathShowsThatCollectionOnly) {
+  std::ifstream in(Corpus("composite.bin"), std::ios::binary);
+  qm27::vhid::Hello hello;
+  hello.reportDescriptor.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  qm27::vhid::Server server(dir_ + "/combo.vhid", hello, nullptr);
+  ASSERT_TRUE(server.Plug());
+  ToolRun all = Tool(server.SocketPath());
+  EXPECT_NE(all.out.find("collection 2 of 3 (" + server.SocketPath() + "#col02)"), std::string::npos)
+      << all.out;
+  ToolRun third = Tool(server.SocketPath() + "#col03 --json");
+  EXPECT_EQ(third.exitCode, 0) << third.err;
+  EXPECT_EQ(third.out.rfind("{\n  \"usagePage\": 65459,", 0), 0u) << third.out;
+  ToolRun fourth = Tool(server.SocketPath() + "#col04");
+  EXPECT_EQ(fourth.exitCode, 1);
+  EXPECT_NE(fourth.err.find("has 3 collection(s)"), std::string::npos);
 }
 
 TEST_F(HidCapsCli, ErrorsAreOneLineAndNonZero) {

@@ -6,8 +6,10 @@
 // product id and version number, then the HID report descriptor (the rest of
 // the packet). After that every packet from host to device is one output
 // report and every packet from device to host one input report, byte for
-// byte as hidraw carries them (report id first when the descriptor uses
-// report ids). The device sends each input report to every open connection.
+// byte as hidraw carries them: report id first when the descriptor uses
+// report ids; without report ids an output report starts with a 0 byte (as
+// written to hidraw) and an input report has no id byte. The device sends
+// each input report to every open connection.
 #pragma once
 
 #include <cstddef>
