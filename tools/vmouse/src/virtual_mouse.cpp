@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <fstream>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -74,6 +77,7 @@ struct VirtualMouse::Impl {
   bool stopping = false;
   std::vector<uint8_t> flash = std::vector<uint8_t>(kFlashSize, 0xFF);
   int flashFd = -1;
+  std::array<uint8_t, 9> savedSettings{};
   MouseState state;
   uint64_t commands = 0;
   uint64_t unplugAt = 0;
@@ -119,7 +123,47 @@ struct VirtualMouse::Impl {
       return false;
     }
     flashFd = fd;
+    LoadSettings();
     return true;
+  }
+
+  // Active profile, DPI steps and report rates survive a restart as well, in
+  // "<flash file>.settings": profile, four DPI steps, four report rates.
+  std::string SettingsFile() const {
+    return options.flashFile.empty() ? std::string() : options.flashFile + ".settings";
+  }
+
+  std::array<uint8_t, 9> SettingsBytes() const {
+    std::array<uint8_t, 9> bytes{static_cast<uint8_t>(state.activeProfile)};
+    std::copy(state.dpiSteps.begin(), state.dpiSteps.end(), bytes.begin() + 1);
+    std::copy(state.reportRates.begin(), state.reportRates.end(), bytes.begin() + 5);
+    return bytes;
+  }
+
+  void LoadSettings() {
+    std::array<uint8_t, 9> bytes{};
+    std::ifstream in(SettingsFile(), std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), bytes.size()) || in.peek() != EOF) return;
+    const bool valid = bytes[0] < 4 && std::all_of(bytes.begin() + 1, bytes.end(),
+                                                   [](uint8_t b) { return b < 16; });
+    if (!valid) return;  // a damaged file: factory settings
+    state.activeProfile = bytes[0];
+    std::copy(bytes.begin() + 1, bytes.begin() + 5, state.dpiSteps.begin());
+    std::copy(bytes.begin() + 5, bytes.end(), state.reportRates.begin());
+    savedSettings = bytes;
+  }
+
+  // Writes the settings when they changed (new file, then rename: never half a file).
+  void StoreSettings() {
+    const auto bytes = SettingsBytes();
+    if (SettingsFile().empty() || bytes == savedSettings) return;
+    const std::string temp = SettingsFile() + ".tmp";
+    {
+      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      if (!out.flush()) return;
+    }
+    if (std::rename(temp.c_str(), SettingsFile().c_str()) == 0) savedSettings = bytes;
   }
 
   // Writes flash bytes through to the file so they survive a restart.
@@ -229,6 +273,7 @@ struct VirtualMouse::Impl {
         return;
       }
       if (!Answer(data, reply)) return;
+      StoreSettings();
       delay = latency;
     }
     std::unique_lock guard(lock);
@@ -286,6 +331,7 @@ bool VirtualMouse::SelectProfile(int profile) {
   if (profile < 0 || profile > 3) return false;
   std::lock_guard guard(impl_->lock);
   impl_->state.activeProfile = profile;
+  impl_->StoreSettings();
   const Report r = impl_->ModeReport(0);
   impl_->server->SendInput(r.data(), r.size());
   return true;
@@ -295,6 +341,7 @@ bool VirtualMouse::SelectDpiStep(int step) {
   if (step < 0 || step > 7) return false;
   std::lock_guard guard(impl_->lock);
   impl_->state.dpiSteps[impl_->state.activeProfile] = static_cast<uint8_t>(step);
+  impl_->StoreSettings();
   const Report r = impl_->ModeReport(0);
   impl_->server->SendInput(r.data(), r.size());
   return true;

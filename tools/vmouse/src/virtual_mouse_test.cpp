@@ -174,6 +174,23 @@ TEST_F(VirtualMouseTest, FlashSurvivesARestart) {
   EXPECT_FALSE(mouse_->State().testMode);  // a restarted mouse is in normal mode
 }
 
+TEST_F(VirtualMouseTest, SettingsSurviveARestart) {
+  host_->Command(Cmd(0x21, {0x0F, 0x21, 0x43}));
+  host_->Command(Cmd(0x22, {0x0F, 0x10, 0x32}));
+  host_->Command(Cmd(0x20, {0x08, 0x02}));
+  mouse_->SelectDpiStep(5);
+  StartMouse();
+  const MouseState s = mouse_->State();
+  EXPECT_EQ(s.activeProfile, 2);
+  EXPECT_EQ(s.dpiSteps, (std::array<uint8_t, 4>{1, 2, 5, 4}));
+  EXPECT_EQ(s.reportRates, (std::array<uint8_t, 4>{0, 1, 2, 3}));
+
+  std::ofstream(flashFile_ + ".settings", std::ios::binary) << "garbage!!";  // damaged
+  StartMouse();
+  EXPECT_EQ(mouse_->State().activeProfile, 0);
+  EXPECT_EQ(mouse_->State().dpiSteps, (std::array<uint8_t, 4>{1, 1, 1, 1}));
+}
+
 TEST(VirtualMouseFlashFile, WrongSizeIsRefusedAndLeftAlone) {
   TempFolder folder;
   const std::string file = folder.Path() + "/flash.bin";
