@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -135,6 +136,11 @@ int main(int argc, char** argv) {
   const int signalFd = signalfd(-1, &signals, SFD_CLOEXEC);
   signal(SIGPIPE, SIG_IGN);
 
+  // The device folder is ours to make; its parent must exist.
+  if (mkdir(args.options.folder.c_str(), 0755) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "qm27t-vmouse: %s: %s\n", args.options.folder.c_str(), std::strerror(errno));
+    return 1;
+  }
   qm27::vmouse::VirtualMouse mouse(args.options);
   if (!mouse.Start(&error)) {
     std::fprintf(stderr, "qm27t-vmouse: %s\n", error.c_str());

@@ -381,6 +381,25 @@ TEST_F(VirtualMouseTest, CommandWords) {
 }
 
 // The program: started with a control socket, answers there, quits cleanly.
+TEST(VirtualMouseProgram, BadCommandLinesAreRefused) {
+  const std::string program = std::string(std::getenv("QM27T_RUNTIME_DIR")) + "/qm27t-vmouse";
+  const struct {
+    std::string args;
+    int exitCode;
+  } cases[] = {
+      {"--dir /tmp --product XYZ", 64},
+      {"--dir /tmp --product 123456789", 64},
+      {"--dir /tmp --name a/b", 64},
+      {"--dir /tmp --bogus 1", 64},
+      {"--dir", 64},
+      {"--dir /nonexistent-parent/devices", 1},
+  };
+  for (const auto& c : cases) {
+    const int status = std::system((program + " " + c.args + " </dev/null 2>/dev/null").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode) << c.args;
+  }
+}
+
 TEST(VirtualMouseProgram, ServesAndAnswersOnItsControlSocket) {
   const char* runtime = std::getenv("QM27T_RUNTIME_DIR");
   ASSERT_NE(runtime, nullptr);
@@ -388,14 +407,15 @@ TEST(VirtualMouseProgram, ServesAndAnswersOnItsControlSocket) {
   const std::string program = std::string(runtime) + "/qm27t-vmouse";
   const std::string control = folder.Path() + "/control";
   const std::string flash = folder.Path() + "/flash.bin";
-  std::vector<std::string> words = {program, "--dir", folder.Path(), "--flash", flash,
+  const std::string devices = folder.Path() + "/devices";  // made by the program
+  std::vector<std::string> words = {program, "--dir", devices, "--flash", flash,
                                     "--product", "ABCD", "--name", "m1", "--control", control};
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   pid_t pid;
   ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-  const std::string device = folder.Path() + "/m1.vhid";
+  const std::string device = devices + "/m1.vhid";
   for (int i = 0; i < 200 && !(fs::exists(device) && fs::exists(control)); ++i)
     std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(fs::exists(device));
