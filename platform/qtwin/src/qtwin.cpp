@@ -106,13 +106,7 @@ void SetCapture(QWidget* window) {
   if (owner == window) return;
   QPointer<QWidget> previous = owner;
   owner = window;
-  if (previous) {
-    previous->releaseMouse();
-    SendMessage(previous, kWmCaptureChanged, 0, HandleOf(window));
-  }
-  // Qt grabs only for visible windows; an invisible one still owns the
-  // capture as far as our windows are concerned.
-  if (window && window->isVisible()) window->grabMouse();
+  if (previous) SendMessage(previous, kWmCaptureChanged, 0, HandleOf(window));
 }
 
 void ReleaseCapture(QWidget* window) {
@@ -120,7 +114,6 @@ void ReleaseCapture(QWidget* window) {
   if (!owner || owner != window) return;
   QPointer<QWidget> previous = owner;
   owner = nullptr;
-  previous->releaseMouse();
   SendMessage(previous, kWmCaptureChanged, 0, 0);
 }
 

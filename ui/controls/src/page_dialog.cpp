@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "qm27/controls/d_marker.h"
+#include "qm27/controls/png_slider.h"
 #include "qm27/controls/window_shape.h"
 #include "qm27/skin_catalogue.h"
 
@@ -122,6 +124,41 @@ QImage CPageDialog::LoadImageKey(std::string_view key) const {
 QRect CPageDialog::ToClient(const QRect& mainWindowRect) const {
   if (kind_ == PageKind::kDialog) return mainWindowRect;
   return mainWindowRect.translated(-windowsRect_.topLeft());
+}
+
+SkinPictures CPageDialog::LoadPictures() const {
+  SkinPictures pictures{LoadImageKey(skin::kNormalImage), LoadImageKey(skin::kOverImage),
+                        LoadImageKey(skin::kDownImage), {}};
+  pictures.disabled = pictures.normal;
+  return pictures;
+}
+
+CBitmapBtn* CPageDialog::CreateButton(std::string_view rectKey, int id,
+                                      const SkinPictures& pictures) {
+  const QRect rect = ReadRect(rectKey);
+  auto* button = new CBitmapBtn(this, id);
+  button->Create(ToClient(rect), id);
+  button->SetImages(rect, &pictures.normal, &pictures.over, &pictures.down, &pictures.disabled);
+  return button;
+}
+
+CDMarker* CPageDialog::CreateMarker(std::string_view rectKey, int id,
+                                    const SkinPictures& pictures) {
+  const QRect rect = ReadRect(rectKey);
+  auto* marker = new CDMarker(this);
+  marker->Create(ToClient(rect), id);
+  marker->SetImages(rect, &pictures.normal, &pictures.down);
+  return marker;
+}
+
+CPngHSliderBar* CPageDialog::CreateSlider(std::string_view rectKey, std::string_view thumbKey,
+                                          int id, const SkinPictures& pictures) {
+  const QRect rect = ReadRect(rectKey);
+  auto* slider = new CPngHSliderBar(this);
+  slider->CreateWithPicture(LoadImageKey(thumbKey), ToClient(rect), id);
+  slider->SetTrack(ToClient(rect));
+  slider->SetBackground(rect, &pictures.normal);
+  return slider;
 }
 
 void CPageDialog::ShowPage(bool show) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "fixture_skin.h"
+#include "qm27/controls/d_marker.h"
+#include "qm27/controls/png_slider.h"
 #include "qm27/skin_catalogue.h"
 
 namespace qm27 {
@@ -140,6 +142,32 @@ TEST_F(PageDialogTest, PressOnTheEmptyAreaGoesOnToTheMainWindow) {
   QCoreApplication::processEvents();
   EXPECT_EQ(main_.presses.size(), 1u);
   QTest::mouseRelease(page.button, Qt::LeftButton);
+}
+
+TEST_F(PageDialogTest, ControlsFromRectangleKeysSitInPageCoordinates) {
+  CPageDialog page(skin_.Ini(), "TestPage", &main_);
+  ASSERT_TRUE(page.Create());
+  const SkinPictures pictures = page.LoadPictures();
+  CBitmapBtn* button = page.CreateButton("KeyTestRect", 9, pictures);
+  EXPECT_EQ(button->geometry(), QRect(20, 20, 48, 20));
+  EXPECT_EQ(button->Id(), 9);
+  EXPECT_EQ(button->grab().toImage().pixel(1, 1), CodedPixel(61, 51, test::kNormalBlue));
+  button->setEnabled(false);
+  EXPECT_EQ(button->grab().toImage().pixel(1, 1), CodedPixel(61, 51, test::kNormalBlue))
+      << "the normal picture stands in for the disabled one";
+
+  CDMarker* marker = page.CreateMarker("KeyTestRect", 3, pictures);
+  EXPECT_EQ(marker->geometry(), QRect(20, 20, 48, 20));
+  marker->SetValue(10);  // the whole track filled with the down picture
+  EXPECT_EQ(marker->grab().toImage().pixel(40, 5), CodedPixel(100, 55, test::kDownBlue));
+
+  CPngHSliderBar* slider = page.CreateSlider("KeyTestRect", "NoThumbImage", 4, pictures);
+  EXPECT_EQ(slider->geometry(), QRect(20, 20, 48, 20));
+  EXPECT_EQ(slider->Id(), 4);
+
+  // A missing key reuses the rectangle read before it.
+  CBitmapBtn* stray = page.CreateButton("NoSuchRect", 10, pictures);
+  EXPECT_EQ(stray->geometry(), QRect(20, 20, 48, 20));
 }
 
 class WarningDlgTest : public PageDialogTest {

@@ -137,10 +137,13 @@ class Window : public Base, public MessageTarget {
   TimerTable timers_;
 };
 
-// Mouse capture: one window at a time receives the mouse. A window that
-// loses the capture is sent kWmCaptureChanged. ReleaseCapture only acts for
-// the window that holds the capture, so a window told that it lost the
-// capture cannot take it away from its successor.
+// Mouse capture: one window at a time owns the mouse. A window that loses
+// the capture is sent kWmCaptureChanged. ReleaseCapture only acts for the
+// window that holds the capture, so a window told that it lost the capture
+// cannot take it away from its successor. No pointer grab is taken: while a
+// button is held Qt already delivers every move and the release to the
+// pressed window, and leave events tell a hovered window that the pointer
+// went elsewhere; a desktop-wide grab would only risk locking the pointer.
 void SetCapture(QWidget* window);
 void ReleaseCapture(QWidget* window);
 QWidget* GetCapture();

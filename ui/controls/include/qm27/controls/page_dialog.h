@@ -34,6 +34,17 @@ namespace qm27 {
 
 enum class PageKind { kPage, kPopup, kDialog };
 
+class CDMarker;
+class CPngHSliderBar;
+
+// A window's full-size state pictures, from which its controls are cut.
+struct SkinPictures {
+  QImage normal;
+  QImage over;
+  QImage down;
+  QImage disabled;
+};
+
 class CPageDialog : public win::Window<QDialog> {
   Q_OBJECT
 
@@ -75,6 +86,19 @@ class CPageDialog : public win::Window<QDialog> {
   QImage LoadImageKey(std::string_view key) const;
   // A rectangle in main-window coordinates as this page's own coordinates.
   QRect ToClient(const QRect& mainWindowRect) const;
+
+  // "NormalImage", "OverImage" and "DownImage" of the section; the normal
+  // picture serves as the disabled one.
+  SkinPictures LoadPictures() const;
+  // Controls placed at a rectangle key: each sits at the converted
+  // rectangle and cuts its pictures at the rectangle as read.
+  CBitmapBtn* CreateButton(std::string_view rectKey, int id, const SkinPictures& pictures);
+  // A marker showing the normal picture's piece with the down picture's as fill.
+  CDMarker* CreateMarker(std::string_view rectKey, int id, const SkinPictures& pictures);
+  // A slider bar on the normal picture's piece with the thumb picture named
+  // by thumbKey; its track is the bar's own rectangle.
+  CPngHSliderBar* CreateSlider(std::string_view rectKey, std::string_view thumbKey, int id,
+                               const SkinPictures& pictures);
 
  protected:
   // The initial-dialog step: loads the skin; a dialog then gets its buttons.
