@@ -1,0 +1,201 @@
+#include "qm27/hid_comm.h"
+
+#include <cstring>
+
+namespace qm27 {
+
+using namespace qm27::hid;
+
+std::string ResultText(int code) {
+  switch (code) {
+    case kOk: return "success";
+    case kResultSearchFailed: return "the HID devices could not be searched";
+    case kErrFileNotFound: return "no such device";
+    case kErrAccessDenied: return "permission denied";
+    case kErrInvalidHandle: return "the device is not open";
+    case kErrNotEnoughMemory: return "the device's capabilities could not be read";
+    case kErrAlreadyExists: return "already registered for device changes";
+    case kErrOperationAborted: return "the transfer was interrupted";
+    case kErrCantOpen: return "the device is not open";
+    case kErrDeviceNotConnected: return "the device is not connected";
+    case kErrAlreadyInitialized: return "the device is already open";
+    case kErrInsufficientBuffer: return "the report is too long";
+    case kErrTimeout: return "the transfer timed out";
+    default: return "error " + std::to_string(code);
+  }
+}
+
+// ---------------------------------------------------------------- CHIDComm
+
+CHIDComm::~CHIDComm() {
+  if (IsOpen()) CHIDComm::Close();
+}
+
+int CHIDComm::Open(const std::string& path) {
+  if (IsOpen()) return SetResult(kErrAlreadyInitialized);
+  HidDeviceCaps probed{};
+  if (!ProbeCaps(path, probed)) return SetResult(kErrNotEnoughMemory);
+
+  unsigned access = kAccessQuery;
+  if (probed.caps.inputReportByteLength != 0) access |= kAccessRead;
+  if (probed.caps.outputReportByteLength != 0) access |= kAccessWrite;
+  std::unique_ptr<HidDevice> opened;
+  if (int result = HidDevice::Open(path, access, opened); result != kOk) return SetResult(result);
+
+  device_ = std::move(opened);
+  devicePath = path;
+  if (GetCaps(deviceCaps) != kOk) {
+    device_.reset();
+    return SetResult(kErrNotEnoughMemory);
+  }
+  return SetResult(kOk);
+}
+
+int CHIDComm::Close() {
+  if (!IsOpen()) return SetResult(kErrCantOpen);
+  device_.reset();
+  return SetResult(kOk);
+}
+
+int CHIDComm::WriteText(const char* text, size_t* bytesWritten, int timeoutMs) {
+  return Write(reinterpret_cast<const uint8_t*>(text), std::strlen(text), bytesWritten, timeoutMs);
+}
+
+int CHIDComm::Write(const uint8_t* data, size_t length, size_t* bytesWritten, int timeoutMs) {
+  size_t local = 0;
+  size_t& count = bytesWritten ? *bytesWritten : local;
+  count = 0;
+  if (!IsOpen()) return SetResult(kErrInvalidHandle);
+  return SetResult(device_->Write(data, length, count, timeoutMs));
+}
+
+int CHIDComm::Read(uint8_t* buffer, size_t length, size_t* bytesRead, int timeoutMs) {
+  size_t local = 0;
+  size_t& count = bytesRead ? *bytesRead : local;
+  count = 0;
+  if (!IsOpen()) return SetResult(kErrInvalidHandle);
+  return SetResult(device_->Read(buffer, length, count, timeoutMs));
+}
+
+int CHIDComm::GetCaps(HidDeviceCaps& out) {
+  if (!IsOpen()) return SetResult(kErrInvalidHandle);
+  return SetResult(ProbeCaps(devicePath, out) ? kOk : kErrNotEnoughMemory);
+}
+
+bool CHIDComm::ProbeCaps(const std::string& path, HidDeviceCaps& out) {
+  out = HidDeviceCaps{};
+  return hid::ProbeCaps(path, out);
+}
+
+int CHIDComm::FormatReportText(const char* text, HidReport& out, uint8_t reportId) {
+  return FormatReport(reinterpret_cast<const uint8_t*>(text), std::strlen(text), out, reportId);
+}
+
+int CHIDComm::FormatReport(const uint8_t* data, size_t length, HidReport& out, uint8_t reportId) {
+  if (length > sizeof(out.data) - 2) return SetResult(kErrInsufficientBuffer);
+  out.data[0] = reportId;
+  if (length != 0) std::memcpy(out.data + 1, data, length);
+  out.length = static_cast<uint32_t>(length + 1);
+  return SetResult(kOk);
+}
+
+int CHIDComm::FormatReportText(const char* text, HidReport& out) {
+  return FormatReportText(text, out, 0);
+}
+
+int CHIDComm::FormatReport(const uint8_t* data, size_t length, HidReport& out) {
+  return FormatReport(data, length, out, 0);
+}
+
+int CHIDComm::CopyReportText(const char* text, HidReport& out) {
+  return CopyReport(reinterpret_cast<const uint8_t*>(text), std::strlen(text), out);
+}
+
+int CHIDComm::CopyReport(const uint8_t* data, size_t length, HidReport& out) {
+  if (length >= sizeof(out.data)) return SetResult(kErrInsufficientBuffer);
+  if (length != 0) std::memcpy(out.data, data, length);
+  out.length = static_cast<uint32_t>(length);
+  return SetResult(kOk);
+}
+
+void CHIDComm::Interrupt() {
+  if (device_) device_->Interrupt();
+}
+
+// ------------------------------------------------------------- CStdHIDComm
+
+int CStdHIDComm::Open(const std::string& path) {
+  int result = CHIDComm::Open(path);
+  if (result == kOk) {
+    vendorId = deviceCaps.attributes.vendorId;
+    productId = deviceCaps.attributes.productId;
+    usagePage_ = deviceCaps.caps.usagePage;
+    usage_ = deviceCaps.caps.usage;
+  }
+  return result;
+}
+
+int CStdHIDComm::OpenStored() {
+  if (vendorId == 0 || productId == 0) return SetResult(kResultSearchFailed);
+  std::string path;
+  if (int result = FindStored(path); result != kOk) return SetResult(result);
+  return Open(path);
+}
+
+int CStdHIDComm::OpenByIds(uint16_t vendor, uint16_t product, uint16_t index) {
+  SetVendorId(vendor);
+  SetProductId(product);
+  instanceIndex = index;
+  return OpenStored();
+}
+
+int CStdHIDComm::FindStored(std::string& pathOut) {
+  if (vendorId == 0 || productId == 0) return SetResult(kResultSearchFailed);
+  return SetResult(Search(vendorId, productId, usagePage_, usage_, instanceIndex, pathOut));
+}
+
+int CStdHIDComm::FindDevice(uint16_t vendor, uint16_t product, uint16_t index,
+                            std::string& pathOut) {
+  return SetResult(Search(vendor, product, 0, 0, index, pathOut));
+}
+
+int CStdHIDComm::Search(uint16_t vendor, uint16_t product, uint16_t usagePage, uint16_t usage,
+                        uint16_t index, std::string& pathOut) {
+  std::vector<std::string> paths;
+  if (EnumerateInterfaces(paths) != kOk) return kResultSearchFailed;
+  unsigned matches = 0;
+  for (const auto& path : paths) {
+    HidDeviceCaps caps{};
+    if (!ProbeCaps(path, caps)) continue;
+    if (caps.attributes.vendorId != vendor || caps.attributes.productId != product) continue;
+    if (usagePage != 0 && (caps.caps.usagePage != usagePage || caps.caps.usage != usage)) continue;
+    if (matches++ >= index) {
+      pathOut = path;
+      return kOk;
+    }
+  }
+  return kErrFileNotFound;
+}
+
+void CStdHIDComm::SetVendorId(uint16_t id) {
+  vendorId = id;
+  usagePage_ = usage_ = 0;
+}
+
+void CStdHIDComm::SetProductId(uint16_t id) {
+  productId = id;
+  usagePage_ = usage_ = 0;
+}
+
+// ------------------------------------------------------------- CHIDCommMFC
+
+int CHIDCommMFC::OpenWatched(const std::string& path, const WindowObject* window) {
+  return OpenWatched(path, window ? window->GetMessageTarget() : nullptr);
+}
+
+int CHIDCommMFC::OpenWatchedByIds(uint16_t vendor, uint16_t product, const WindowObject* window,
+                                  uint16_t index) {
+  return OpenWatchedByIds(vendor, product, window ? window->GetMessageTarget() : nullptr, index);
+}
+
+}  // namespace qm27

@@ -1,0 +1,1 @@
+target_link_libraries(qm27tctl PRIVATE qm27_device_comm)
