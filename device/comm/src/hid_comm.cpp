@@ -28,11 +28,11 @@ std::string ResultText(int code) {
 // ---------------------------------------------------------------- CHIDComm
 
 CHIDComm::~CHIDComm() {
-  if (IsOpen()) CHIDComm::Close();
+  if (device_) CHIDComm::Close();
 }
 
 int CHIDComm::Open(const std::string& path) {
-  if (IsOpen()) return SetResult(kErrAlreadyInitialized);
+  if (device_) return SetResult(kErrAlreadyInitialized);
   HidDeviceCaps probed{};
   if (!ProbeCaps(path, probed)) return SetResult(kErrNotEnoughMemory);
 
@@ -48,11 +48,13 @@ int CHIDComm::Open(const std::string& path) {
     device_.reset();
     return SetResult(kErrNotEnoughMemory);
   }
+  open_.store(true, std::memory_order_release);
   return SetResult(kOk);
 }
 
 int CHIDComm::Close() {
-  if (!IsOpen()) return SetResult(kErrCantOpen);
+  if (!device_) return SetResult(kErrCantOpen);
+  open_ = false;
   device_.reset();
   return SetResult(kOk);
 }
@@ -65,7 +67,7 @@ int CHIDComm::Write(const uint8_t* data, size_t length, size_t* bytesWritten, in
   size_t local = 0;
   size_t& count = bytesWritten ? *bytesWritten : local;
   count = 0;
-  if (!IsOpen()) return SetResult(kErrInvalidHandle);
+  if (!device_) return SetResult(kErrInvalidHandle);
   return SetResult(device_->Write(data, length, count, timeoutMs));
 }
 
@@ -73,12 +75,12 @@ int CHIDComm::Read(uint8_t* buffer, size_t length, size_t* bytesRead, int timeou
   size_t local = 0;
   size_t& count = bytesRead ? *bytesRead : local;
   count = 0;
-  if (!IsOpen()) return SetResult(kErrInvalidHandle);
+  if (!device_) return SetResult(kErrInvalidHandle);
   return SetResult(device_->Read(buffer, length, count, timeoutMs));
 }
 
 int CHIDComm::GetCaps(HidDeviceCaps& out) {
-  if (!IsOpen()) return SetResult(kErrInvalidHandle);
+  if (!device_) return SetResult(kErrInvalidHandle);
   return SetResult(ProbeCaps(devicePath, out) ? kOk : kErrNotEnoughMemory);
 }
 

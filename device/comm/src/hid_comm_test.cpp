@@ -371,11 +371,13 @@ TEST(Plug, AWriteToAGoneDeviceSendsTheDeviceChangeSynchronously) {
   RecordingTarget target;
   RecordingLink link;
   // Only the change sent from inside the write is handled; the watch's
-  // posted notifications are left alone so the link is still open.
+  // posted notifications (on the dispatch thread) are left alone so the
+  // link is still open when the write comes.
+  const auto writer = std::this_thread::get_id();
   std::atomic<bool> writing{false};
   std::atomic<int> handledDuringWrite{0};
   target.SetHandler([&](uint32_t message, WParam w, LParam l) -> MessageResult {
-    if (message != kWmDeviceChange || !writing) return 0;
+    if (message != kWmDeviceChange || !writing || std::this_thread::get_id() != writer) return 0;
     ++handledDuringWrite;
     return link.OnDeviceChange(w, l);
   });

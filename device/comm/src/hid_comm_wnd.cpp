@@ -102,6 +102,7 @@ int CHIDCommWnd::OpenAndStartReader(const OpenStep& open, bool watched, MessageT
     if (watched) notifyWindow = window;  // before the reader can post anything
     readerRunning = true;
     readerFinished_ = false;
+    readerStarted_ = true;
     readerLostDevice_ = false;
     try {
       readerThread = std::thread([this] {
@@ -113,6 +114,7 @@ int CHIDCommWnd::OpenAndStartReader(const OpenStep& open, bool watched, MessageT
       });
     } catch (const std::system_error& error) {
       readerRunning = false;
+      readerStarted_ = false;
       notifyWindow = previousWindow;
       reader.Close();
       CHIDComm::Close();
@@ -139,6 +141,7 @@ void CHIDCommWnd::StopReader() {
     }
   }
   readerThread.join();
+  readerStarted_ = false;
 }
 
 int CHIDCommWnd::StopAndClose() {

@@ -88,20 +88,26 @@ class CHIDComm {
   // stop signal). Does nothing when closed.
   void Interrupt();
 
-  bool IsOpen() const { return device_ != nullptr; }
-  int GetLastError() const { return lastError; }
+  // Safe to ask from any thread: a device-change handler on the window's
+  // thread may open or close the link while another thread waits for it.
+  bool IsOpen() const { return open_.load(std::memory_order_acquire); }
+  int GetLastError() const { return lastError.load(); }
   const std::string& GetDevicePath() const { return devicePath; }
   const HidDeviceCaps& GetDeviceCaps() const { return deviceCaps; }
 
  protected:
-  int SetResult(int code) { return lastError = code; }
+  int SetResult(int code) {
+    lastError = code;
+    return code;
+  }
 
-  int lastError = 0;
+  std::atomic<int> lastError{0};
   std::string devicePath;
   HidDeviceCaps deviceCaps{};
 
  private:
-  std::unique_ptr<hid::HidDevice> device_;  // the device handle: open when set
+  std::unique_ptr<hid::HidDevice> device_;  // the device handle
+  std::atomic<bool> open_{false};           // set once path and caps are filled in
 };
 
 class CStdHIDComm : public CHIDComm {
@@ -185,7 +191,7 @@ class CHIDCommWnd : public CStdHIDComm {
   bool RegisterNotification();
   void SetDeviceChangeHandler(DeviceChangeHandler handler);
 
-  bool IsReaderRunning() const { return readerThread.joinable() && !readerFinished_.load(); }
+  bool IsReaderRunning() const { return readerStarted_.load() && !readerFinished_.load(); }
   bool IsWatched() const;
 
  protected:
@@ -206,6 +212,7 @@ class CHIDCommWnd : public CStdHIDComm {
 
   DeviceChangeHandler deviceChangeHandler_;
   std::mutex handlerLock_;
+  std::atomic<bool> readerStarted_{false};
   std::atomic<bool> readerFinished_{false};
   // Set when the reader saw the device go away: the open handle is dead
   // even if a device with the same ids is present again.
