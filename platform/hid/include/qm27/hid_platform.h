@@ -138,8 +138,9 @@ bool ParseReportDescriptor(const uint8_t* data, size_t size, std::vector<Collect
 
 // Attributes and raw report descriptor of the node behind an interface path
 // (a hidraw node or a virtual device); works without read access to the node
-// where the system lets us read the descriptor elsewhere. Returns kOk,
-// kErrFileNotFound, kErrAccessDenied, kErrDeviceNotConnected or kErrCantOpen.
+// where the system lets us read the descriptor elsewhere. Returns kOk or the
+// error: kErrFileNotFound, kErrAccessDenied, kErrDeviceNotConnected,
+// kErrCantOpen (not a HID interface), ...
 int ReadReportDescriptor(const std::string& path, HidAttributes& attributes,
                          std::vector<uint8_t>& descriptor);
 
