@@ -7,6 +7,7 @@
 #include "qm27/controls/page_dialog.h"
 #include "qm27/controls/png_slider.h"
 #include "qm27/ini_file.h"
+#include "qm27/language_strings.h"
 #include "qm27/skin_catalogue.h"
 #include "qm27/skin_layout.h"
 
@@ -27,16 +28,46 @@ using skingen::Look;
 
 QString ToQString(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
-// Sample texts for what the program fills in at run time.
-const char* const kSampleFunctions[9] = {"Left click", "Right click", "Middle click", "Forward", "Back",
-                                         "DPI +",      "DPI −",       "Fire key",     "Profile cycle"};
-const char* const kMenuEntries[22] = {
-    "Macro",         "Media",          "Profile",        "DPI",          "Windows keys", "Left click",
-    "Right click",   "Middle click",   "Double click",   "Shortcut…",   "Off",          "Forward",
-    "Back",          "Scroll up",      "Scroll down",    "Scroll left",  "Scroll right", "Run program…",
-    "Fire key",      "Combination key", "Win key",       "Show this tool"};
-const char* const kMediaEntries[8] = {"Play / pause", "Next track", "Previous track", "Stop",
-                                      "Volume up",    "Volume down", "Mute",          "Media player"};
+// Texts the program fills in at run time, from the language file when it
+// loaded, else these English ones.
+QString Text(lang::LanguageId id, const char* fallback) {
+  const std::u16string& text = lang::LanguageText(id);
+  return text.empty() ? QString::fromUtf8(fallback) : QString::fromStdU16String(text);
+}
+
+using L = lang::LanguageId;
+
+// The factory functions of the nine buttons.
+QString SampleFunction(int button) {
+  switch (button) {
+    case 0: return Text(L::MAJOR_FUN_LEFT_MOUSE_KEY, "Left button");
+    case 1: return Text(L::MAJOR_FUN_RIGHT_MOUSE_KEY, "Right button");
+    case 2: return Text(L::MAJOR_FUN_MIDDLE_MOUSE_KEY, "Middle button");
+    case 3: return Text(L::MAJOR_FUN_FORWARD_MOUSE_KEY, "Forward button");
+    case 4: return Text(L::MAJOR_FUN_BACKWARD_MOUSE_KEY, "Back button");
+    case 5: return Text(L::MINOR_FUN_DPI_PLUS, "DPI up");
+    case 6: return Text(L::MINOR_FUN_DPI_MINUS, "DPI down");
+    case 7: return Text(L::MAJOR_FUN_FIRE_KEY, "Fire key");
+    default: return Text(L::MINOR_FUN_CONFIGFILE_CIRCLE, "Cycle profiles");
+  }
+}
+
+// The 22 main entries, in menu order.
+QString MenuEntry(int index) {
+  static const char* const fallback[22] = {
+      "Macro",        "Media",          "Profile switch", "DPI switch",   "Apps & browser", "Left button",
+      "Right button", "Middle button",  "Double click",   "Keyboard shortcut…", "Disabled", "Forward button",
+      "Back button",  "Scroll up",      "Scroll down",    "Scroll left",  "Scroll right",   "Launch program…",
+      "Fire key",     "Combo key",      "Super (Windows) key", "Show this tool"};
+  return Text(static_cast<L>(static_cast<int>(L::MAJOR_FUN_MACRO) + index), fallback[index]);
+}
+
+// The media sub-menu, minors 2 to 9 in code order.
+QString MediaEntry(int index) {
+  static const char* const fallback[8] = {"Media player", "Previous track", "Next track",  "Play/Pause",
+                                          "Stop",         "Mute",           "Volume up",   "Volume down"};
+  return Text(static_cast<L>(static_cast<int>(L::MINOR_FUN_MEDIA_OPEN_PLAYER) + index), fallback[index]);
+}
 
 QRect ReadRect(const skin::CINIFile& ini, const std::string& section, const std::string& key, QRect fallback) {
   skin::SkinRect r{fallback.x(), fallback.y(), fallback.width(), fallback.height()};
@@ -188,7 +219,7 @@ class GalleryPage : public CPageDialog {
       case Look::KeyRow: {
         CBitmapBtn* button = Button(name, r, id, over_, down_);
         const int k = name.back().digitValue();
-        button->SetCaption(kSampleFunctions[k >= 0 && k < 9 ? k : 0]);
+        button->SetCaption(SampleFunction(k));
         return;
       }
       default: Button(name, r, id, over_, down_); return;
@@ -250,7 +281,7 @@ class GalleryMenu : public QWidget {
       button->setObjectName(QString("entry%1").arg(i + 1));
       button->Create(r, i + 1);
       button->SetImages(r, &n, &o, &d, &n);
-      button->SetCaption(kMenuEntries[i], 5, CBitmapBtn::kLeft);
+      button->SetCaption(MenuEntry(i), 5, CBitmapBtn::kLeft);
     }
     // Sub-menu of "Media", beside its entry.
     const int count = 8;
@@ -270,7 +301,7 @@ class GalleryMenu : public QWidget {
       button->setObjectName(QString("sub%1").arg(i + 1));
       button->Create(r.translated(width, 17), 100 + i);
       button->SetImages(r, &normal, &highlight, &highlight, &normal);
-      button->SetCaption(kMediaEntries[i], 5, CBitmapBtn::kLeft);
+      button->SetCaption(MediaEntry(i), 5, CBitmapBtn::kLeft);
     }
   }
 

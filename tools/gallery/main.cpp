@@ -1,8 +1,13 @@
 // qm27t-gallery: shows the skin's windows with live controls.
-//   qm27t-gallery [--skin FOLDER] [SCENE]     a list of scenes, or one scene
-//   qm27t-gallery [--skin FOLDER] --screenshot DIR
-//                                             PNGs of every scene in every state
+//   qm27t-gallery [--skin FOLDER] [--language FILE] [SCENE]
+//                                   a list of scenes, or one scene
+//   qm27t-gallery [--skin FOLDER] [--language FILE] --screenshot DIR
+//                                   PNGs of every scene in every state
+// The texts the program fills in (menu entries, button functions) come from
+// FILE, by default the Language.xml beside the skin.
 #include "gallery.h"
+
+#include "qm27/language_strings.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -22,18 +27,20 @@ static void QuietOffscreenNotices(QtMsgType type, const QMessageLogContext&, con
 }
 
 int main(int argc, char** argv) {
-  QString shotDir, scene, skin;
+  QString shotDir, scene, skin, language;
   for (int i = 1; i < argc; ++i) {
     const QString arg = QString::fromLocal8Bit(argv[i]);
     if (arg == "--screenshot" && i + 1 < argc) {
       shotDir = QString::fromLocal8Bit(argv[++i]);
       if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else if (arg == "--language" && i + 1 < argc) {
+      language = QString::fromLocal8Bit(argv[++i]);
     } else if (arg == "--skin" && i + 1 < argc) {
       skin = QString::fromLocal8Bit(argv[++i]);
     } else if (!arg.startsWith("-") && scene.isEmpty()) {
       scene = arg;
     } else {
-      std::fprintf(stderr, "usage: qm27t-gallery [--skin FOLDER] [--screenshot DIR | SCENE]\n");
+      std::fprintf(stderr, "usage: qm27t-gallery [--skin FOLDER] [--language FILE] [--screenshot DIR | SCENE]\n");
       return 64;
     }
   }
@@ -41,6 +48,11 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const std::filesystem::path folder =
       skin.isEmpty() ? QCoreApplication::applicationDirPath().toStdString() : skin.toStdString();
+  const std::filesystem::path languageFile =
+      language.isEmpty() ? folder / qm27::lang::kLanguageFileName : std::filesystem::path(language.toStdString());
+  if (!qm27::lang::LoadLanguageStrings(languageFile))
+    std::fprintf(stderr, "qm27t-gallery: %s did not load; showing built-in English texts\n",
+                 languageFile.string().c_str());
 
   if (!shotDir.isEmpty()) {
     QString error;
