@@ -1,12 +1,12 @@
 // How long a skinned page takes to come up: decoding the full-window
 // pictures, cutting a piece per control state, and shaping windows.
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
 
 #include "qm27/controls/page_dialog.h"
 #include "qm27/controls/window_shape.h"
@@ -44,11 +44,13 @@ class BenchSkin {
     Picture(QColor(0x32, 0x37, 0x43)).save(dir_.filePath("p/o.png"));
     Picture(QColor(0xFF, 0x6A, 0x2B)).save(dir_.filePath("p/d.png"));
     RoundedMask(QSize(740, 520)).save(dir_.filePath("p/m.bmp"));
-    QString text = "[Page]\nWindowsRect=200,60,740,520\nNormalImage=p\\n.png\n"
-                   "OverImage=p\\o.png\nDownImage=p\\d.png\nBackGroundMaskImage=p\\m.bmp\n"
-                   "Visable=1\n";
+    QString text =
+        "[Page]\nWindowsRect=200,60,740,520\nNormalImage=p\\n.png\n"
+        "OverImage=p\\o.png\nDownImage=p\\d.png\nBackGroundMaskImage=p\\m.bmp\n"
+        "Visable=1\n";
     for (int i = 0; i < kButtons; ++i)
-      text += QString("Key%1=%2,%3,62,40\n").arg(i).arg(220 + (i % 10) * 70).arg(80 + (i / 10) * 52);
+      text +=
+          QString("Key%1=%2,%3,62,40\n").arg(i).arg(220 + (i % 10) * 70).arg(80 + (i / 10) * 52);
     QFile ini(dir_.filePath("Setup.ini"));
     ini.open(QIODevice::WriteOnly);
     ini.write(text.toUtf8());

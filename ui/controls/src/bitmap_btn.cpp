@@ -206,17 +206,15 @@ MessageResult CBitmapBtn::OnMessage(uint32_t message, WParam wParam, LParam lPar
 }
 
 void CBitmapBtn::OnClicked() {
-  QWidget* parent = parentWidget();
+  const WParam command = win::MakeCommandWParam(static_cast<uint16_t>(id_), win::kBnClicked);
   if (toggleMode_) {
     checked_ = !checked_;
     update();
-    win::PostMessage(parent, kWmCommand, win::MakeCommandWParam(static_cast<uint16_t>(id_), win::kBnClicked),
-                     win::HandleOf(this));
+    // Posted: the parent reads the new checked state after this click ends.
+    win::PostMessage(parentWidget(), kWmCommand, command, win::HandleOf(this));
     return;
   }
-  win::SendMessage(parent, kWmCommand,
-                   win::MakeCommandWParam(static_cast<uint16_t>(id_), win::kBnClicked),
-                   win::HandleOf(this));
+  win::SendMessage(parentWidget(), kWmCommand, command, win::HandleOf(this));
 }
 
 }  // namespace qm27

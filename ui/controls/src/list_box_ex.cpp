@@ -134,7 +134,8 @@ void CListBoxEx::SetColors(QColor background, QColor highlight) {
 
 void CListBoxEx::ApplyBackground() {
   QPalette p = palette();
-  for (auto group : {QPalette::Active, QPalette::Inactive}) p.setColor(group, QPalette::Base, background_);
+  for (auto group : {QPalette::Active, QPalette::Inactive})
+    p.setColor(group, QPalette::Base, background_);
   p.setColor(QPalette::Disabled, QPalette::Base, kInactiveBorder);
   setPalette(p);
 }

@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-
 #include <array>
 
 #include "qm27/controls/d_marker.h"
@@ -60,8 +59,8 @@ bool CPageDialog::LoadPageSkin() {
   setGeometry(windowsRect_);
   const QImage normal = LoadImageKey(skin::kNormalImage);
   if (normal.isNull()) return false;
-  background_ = QPixmap::fromImage(
-      normal.copy(windowsRect_).convertToFormat(QImage::Format_RGB888));
+  background_ =
+      QPixmap::fromImage(normal.copy(windowsRect_).convertToFormat(QImage::Format_RGB888));
   ApplyMask();
   visable_ = ReadNumber(skin::kVisable) > 0;
   show();
@@ -88,8 +87,9 @@ void CPageDialog::CreateDialogButtons() {
     int id;
     CBitmapBtn** field;
   };
-  for (const Spec& spec : std::array<Spec, 2>{{{skin::kKeyOKRect, win::kIdOk, &okButton_},
-                                               {skin::kKeyCancleRect, win::kIdCancel, &cancelButton_}}}) {
+  for (const Spec& spec :
+       std::array<Spec, 2>{{{skin::kKeyOKRect, win::kIdOk, &okButton_},
+                            {skin::kKeyCancleRect, win::kIdCancel, &cancelButton_}}}) {
     const QRect rect = ReadRect(spec.key);
     auto* button = new CBitmapBtn(this, spec.id);
     button->Create(rect, spec.id);
@@ -127,8 +127,10 @@ QRect CPageDialog::ToClient(const QRect& mainWindowRect) const {
 }
 
 SkinPictures CPageDialog::LoadPictures() const {
-  SkinPictures pictures{LoadImageKey(skin::kNormalImage), LoadImageKey(skin::kOverImage),
-                        LoadImageKey(skin::kDownImage), {}};
+  SkinPictures pictures{LoadImageKey(skin::kNormalImage),
+                        LoadImageKey(skin::kOverImage),
+                        LoadImageKey(skin::kDownImage),
+                        {}};
   pictures.disabled = pictures.normal;
   return pictures;
 }

@@ -138,6 +138,8 @@ void CPngHSliderBar::paintEvent(QPaintEvent*) {
   painter.drawPixmap(rect(), background_);
 }
 
+void CPngHSliderBar::resizeEvent(QResizeEvent*) { thumb_->SetPos(thumb_->GetPos()); }
+
 void CPngHSliderBar::mousePressEvent(QMouseEvent* event) {
   // Taken so that the release comes back here.
   event->setAccepted(event->button() == Qt::LeftButton && !disabled_);

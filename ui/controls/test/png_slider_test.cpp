@@ -77,6 +77,14 @@ TEST_F(PngSliderTest, PositionsBecomeThumbPixels) {
   EXPECT_EQ(bar_.GetPos(), 2);
 }
 
+TEST_F(PngSliderTest, ResizedBarKeepsThePosition) {
+  parent_.show();  // hidden windows get their resize event only when shown
+  bar_.SetPos(10);
+  bar_.resize(120, 30);
+  EXPECT_EQ(Thumb()->x(), 100);
+  EXPECT_EQ(bar_.GetPos(), 10);
+}
+
 TEST_F(PngSliderTest, ThumbIsShapedByItsKeyColour) {
   const QRegion shape = Thumb()->mask();
   EXPECT_FALSE(shape.contains(QPoint(0, 0)));

@@ -1,14 +1,13 @@
 // Draws every control of a small skin in each of its states and writes the
 // pictures to build/screenshots (or $QM27T_SCREENSHOT_DIR) for a person to
 // look at; the checks make sure the states really look different.
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTest>
-
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -137,20 +136,25 @@ class ScreenshotSkin {
     QFile ini(dir_.filePath("Setup.ini"));
     ini.open(QIODevice::WriteOnly);
     QString text = QString("[GalleryPage]\nWindowsRect=%1,%2,%3,%4\n")
-                       .arg(kPageRect.x()).arg(kPageRect.y())
-                       .arg(kPageRect.width()).arg(kPageRect.height());
-    text += "NormalImage=gallery\\normal.png\nOverImage=gallery\\over.png\n"
-            "DownImage=gallery\\down.png\nDisableImage=gallery\\disabled.png\n"
-            "BackGroundMaskImage=gallery\\mask.bmp\nSliderThumbImage=gallery\\thumb.png\n"
-            "Visable=1\n";
+                       .arg(kPageRect.x())
+                       .arg(kPageRect.y())
+                       .arg(kPageRect.width())
+                       .arg(kPageRect.height());
+    text +=
+        "NormalImage=gallery\\normal.png\nOverImage=gallery\\over.png\n"
+        "DownImage=gallery\\down.png\nDisableImage=gallery\\disabled.png\n"
+        "BackGroundMaskImage=gallery\\mask.bmp\nSliderThumbImage=gallery\\thumb.png\n"
+        "Visable=1\n";
     for (const Piece& piece : kPieces)
-      text += QString("%1=%2,%3,%4,%5\n").arg(piece.key).arg(piece.rect.x()).arg(piece.rect.y())
-                  .arg(piece.rect.width()).arg(piece.rect.height());
+      text += QString("%1=%2,%3,%4,%5\n")
+                  .arg(piece.key)
+                  .arg(piece.rect.x())
+                  .arg(piece.rect.y())
+                  .arg(piece.rect.width())
+                  .arg(piece.rect.height());
     ini.write(text.toUtf8());
   }
-  skin::CINIFile Ini() const {
-    return skin::CINIFile(dir_.filePath("Setup.ini").toStdString());
-  }
+  skin::CINIFile Ini() const { return skin::CINIFile(dir_.filePath("Setup.ini").toStdString()); }
 
  private:
   QTemporaryDir dir_;
@@ -158,7 +162,8 @@ class ScreenshotSkin {
 
 class GalleryPage : public CPageDialog {
  public:
-  GalleryPage(const skin::CINIFile& ini, QWidget* parent) : CPageDialog(ini, "GalleryPage", parent) {}
+  GalleryPage(const skin::CINIFile& ini, QWidget* parent)
+      : CPageDialog(ini, "GalleryPage", parent) {}
   CBitmapBtn* push = nullptr;
   CBitmapBtn* toggle = nullptr;
   CBitmapBtn* tab = nullptr;
@@ -266,9 +271,9 @@ class ScreenshotsTest : public ::testing::Test {
 };
 
 TEST_F(ScreenshotsTest, Buttons) {
-  for (auto [name, button] : {std::pair{"button_push", page_->push},
-                              std::pair{"button_toggle", page_->toggle},
-                              std::pair{"button_rotated_caption", page_->tab}}) {
+  for (auto [name, button] :
+       {std::pair{"button_push", page_->push}, std::pair{"button_toggle", page_->toggle},
+        std::pair{"button_rotated_caption", page_->tab}}) {
     const auto shots = ButtonStates(button);
     SaveSheet(name, shots);
     // Every state looks different, except that pressed and checked share
@@ -281,9 +286,8 @@ TEST_F(ScreenshotsTest, Buttons) {
     for (size_t i = 0; i < shots.size(); ++i) {
       for (size_t j = i + 1; j < shots.size(); ++j) {
         if (same(shots[i].first, shots[j].first)) continue;
-        EXPECT_NE(shots[i].second, shots[j].second)
-            << name << ": " << shots[i].first.toStdString() << " = "
-            << shots[j].first.toStdString();
+        EXPECT_NE(shots[i].second, shots[j].second) << name << ": " << shots[i].first.toStdString()
+                                                    << " = " << shots[j].first.toStdString();
       }
     }
   }

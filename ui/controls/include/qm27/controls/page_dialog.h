@@ -16,6 +16,7 @@
 // own keys and create their controls.
 #pragma once
 
+#include <QDialog>
 #include <QImage>
 #include <QPixmap>
 #include <QRect>
@@ -23,8 +24,6 @@
 
 #include <string>
 #include <string_view>
-
-#include <QDialog>
 
 #include "qm27/controls/bitmap_btn.h"
 #include "qm27/ini_file.h"

@@ -94,6 +94,7 @@ class CPngHSliderBar : public win::Window<QWidget> {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   MessageResult OnMessage(uint32_t message, WParam wParam, LParam lParam) override;
