@@ -182,6 +182,15 @@ void CBitmapBtn::mouseMoveEvent(QMouseEvent* event) {
   win::PostMouseMoveToParent(this, pos, event->buttons(), event->modifiers());
 }
 
+void CBitmapBtn::mouseReleaseEvent(QMouseEvent* event) {
+  // The capture kept through a drag off the button ends with the button.
+  if (!rect().contains(event->position().toPoint())) {
+    SetHover(false);
+    win::ReleaseCapture(this);
+  }
+  QAbstractButton::mouseReleaseEvent(event);
+}
+
 void CBitmapBtn::leaveEvent(QEvent* event) {
   // Without a window-system grab the leave event is the only sign that the
   // pointer went elsewhere.

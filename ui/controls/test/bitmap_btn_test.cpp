@@ -181,7 +181,8 @@ TEST_F(BitmapBtnTest, LeavingWithTheLeftButtonHeldKeepsTheCapture) {
   SendMove(QPoint(-3, 5), Qt::LeftButton);
   EXPECT_FALSE(button_->IsHover());
   EXPECT_EQ(win::GetCapture(), button_);
-  win::ReleaseCapture(button_);
+  QTest::mouseRelease(button_, Qt::LeftButton, {}, QPoint(-3, 5));
+  EXPECT_EQ(win::GetCapture(), nullptr) << "released with the button, off the button";
 }
 
 TEST_F(BitmapBtnTest, DragFromElsewhereDoesNotLightTheButtonUp) {

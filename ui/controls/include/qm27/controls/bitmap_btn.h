@@ -64,6 +64,7 @@ class CBitmapBtn : public win::Window<QAbstractButton> {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   MessageResult OnMessage(uint32_t message, WParam wParam, LParam lParam) override;
