@@ -5,7 +5,9 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "hid_internal.h"
 #include "qm27/vhid_wire.h"
@@ -18,17 +20,11 @@ class Watch final : public DeviceWatch {
   explicit Watch(std::function<void(uintptr_t)> onChange) : onChange_(std::move(onChange)) {
     stop_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     udev_ = detail::UdevHidrawMonitor::Create();  // none in containers without udev
-    const std::string dir = detail::VirtualDirectory();
-    if (!dir.empty()) {
+    folder_ = detail::VirtualDirectory();
+    while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
+    if (!folder_.empty()) {
       inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-      // A device appears when its socket is moved into place (or bound there)
-      // and goes when the file is removed.
-      if (inotify_ >= 0 &&
-          inotify_add_watch(inotify_, dir.c_str(),
-                            IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM) < 0) {
-        close(inotify_);
-        inotify_ = -1;
-      }
+      if (inotify_ >= 0) WatchFolder(false);
     }
     thread_ = std::thread([this] { Run(); });
   }
@@ -42,6 +38,34 @@ class Watch final : public DeviceWatch {
   }
 
  private:
+  // Watches the device folder; while it does not exist, its parent, so a
+  // folder made later (the virtual mouse makes its own) is picked up. When
+  // the watch is re-established, sockets that appeared meanwhile count as
+  // arrivals.
+  void WatchFolder(bool announcePresent) {
+    // A device appears when its socket is moved into place (or bound there)
+    // and goes when the file is removed.
+    constexpr uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM;
+    folderWatch_ = inotify_add_watch(inotify_, folder_.c_str(), kFolderEvents);
+    if (folderWatch_ < 0) {
+      const size_t slash = folder_.rfind('/');
+      const std::string parent =
+          slash == std::string::npos ? "." : slash == 0 ? "/" : folder_.substr(0, slash);
+      if (parentWatch_ < 0)
+        parentWatch_ = inotify_add_watch(inotify_, parent.c_str(), IN_CREATE | IN_MOVED_TO);
+      // The folder may have appeared before the parent was watched.
+      folderWatch_ = inotify_add_watch(inotify_, folder_.c_str(), kFolderEvents);
+      if (folderWatch_ < 0) return;
+    }
+    if (parentWatch_ >= 0) inotify_rm_watch(inotify_, parentWatch_);
+    parentWatch_ = -1;
+    if (announcePresent) {
+      std::vector<std::string> present;
+      detail::ListVirtualNodes(present);
+      if (!present.empty()) onChange_(kDeviceArrival);
+    }
+  }
+
   void Run() {
     for (;;) {
       pollfd p[3] = {{stop_, POLLIN, 0},
@@ -64,6 +88,14 @@ class Watch final : public DeviceWatch {
         auto* event = reinterpret_cast<inotify_event*>(at);
         at += sizeof(inotify_event) + event->len;
         std::string_view name = event->len ? event->name : "";
+        if (event->wd == folderWatch_ && (event->mask & IN_IGNORED)) {
+          WatchFolder(true);  // the folder went away: wait for it to come back
+          continue;
+        }
+        if (event->wd == parentWatch_) {
+          if (folderWatch_ < 0 && folder_.ends_with("/" + std::string(name))) WatchFolder(true);
+          continue;
+        }
         if (!name.ends_with(vhid::kSocketSuffix)) continue;
         onChange_((event->mask & (IN_CREATE | IN_MOVED_TO)) ? kDeviceArrival
                                                             : kDeviceRemoveComplete);
@@ -75,6 +107,9 @@ class Watch final : public DeviceWatch {
   std::unique_ptr<detail::UdevHidrawMonitor> udev_;
   int stop_ = -1;
   int inotify_ = -1;
+  std::string folder_;
+  int folderWatch_ = -1;
+  int parentWatch_ = -1;
   std::thread thread_;
 };
 

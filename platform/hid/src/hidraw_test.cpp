@@ -54,7 +54,9 @@ TEST(InterfacePath, CollectionSuffix) {
 // The udev rule grants access when the node's descriptor holds the mouse's
 // vendor collection; its test runs here on descriptors in a fake sysfs folder.
 TEST(UdevRule, MatchesDescriptorsWithTheVendorCollection) {
-  std::ifstream in(std::string(std::getenv("QM27T_TEST_SOURCE_DIR")) + "/../../data/udev/70-qm27t.rules");
+  const char* sourceDir = std::getenv("QM27T_TEST_SOURCE_DIR");
+  ASSERT_NE(sourceDir, nullptr) << "QM27T_TEST_SOURCE_DIR is set by ctest";
+  std::ifstream in(std::string(sourceDir) + "/../../data/udev/70-qm27t.rules");
   ASSERT_TRUE(in);
   std::stringstream text;
   text << in.rdbuf();

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <sys/syscall.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <condition_variable>
@@ -394,6 +396,46 @@ TEST(VirtualWatch, SeesPlugAndUnplug) {
   const auto start = Clock::now();
   watch.reset();
   EXPECT_LT(Clock::now() - start, 100ms);  // stopping does not wait for an event
+}
+
+TEST(VirtualWatch, FollowsAFolderMadeAfterTheWatchStarted) {
+  VirtualFolder parent;
+  const std::string folder = parent.Path() + "/devices";
+  setenv("QM27T_VIRTUAL_HID_DIR", folder.c_str(), 1);
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<uintptr_t> events;
+  auto watch = DeviceWatch::Start([&](uintptr_t event) {
+    std::lock_guard guard(lock);
+    events.push_back(event);
+    changed.notify_all();
+  });
+  // Waits for an event of this kind after the first `from` events.
+  auto waitFor = [&](uintptr_t event, size_t from) {
+    std::unique_lock guard(lock);
+    return changed.wait_for(guard, 5s, [&] {
+      return events.size() > from && std::find(events.begin() + static_cast<long>(from),
+                                               events.end(), event) != events.end();
+    });
+  };
+  auto count = [&] {
+    std::lock_guard guard(lock);
+    return events.size();
+  };
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  vhid::Server server(folder + "/mouse.vhid", Identity(testing::kVendor8Byte), nullptr);
+  ASSERT_TRUE(server.Plug());
+  EXPECT_TRUE(waitFor(kDeviceArrival, 0));
+  size_t seen = count();
+  server.Unplug();
+  EXPECT_TRUE(waitFor(kDeviceRemoveComplete, seen));
+
+  // The folder goes and comes back: the watch follows it.
+  ASSERT_EQ(rmdir(folder.c_str()), 0);
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  seen = count();
+  ASSERT_TRUE(server.Plug());
+  EXPECT_TRUE(waitFor(kDeviceArrival, seen));
 }
 
 }  // namespace
