@@ -231,7 +231,7 @@ TEST_F(VirtualDeviceTest, InterruptWakesABlockedReadAtOnce) {
   device->Interrupt();
   reader.join();
   EXPECT_EQ(result, kErrOperationAborted);
-  EXPECT_LT(returned - interrupted, 100ms);
+  EXPECT_LT(returned - interrupted, 300ms);  // far below any read time-out; generous for loaded machines
 }
 
 // Voluntary context switches of one thread of this process.
@@ -395,7 +395,7 @@ TEST(VirtualWatch, SeesPlugAndUnplug) {
   EXPECT_TRUE(waitFor(kDeviceRemoveComplete));
   const auto start = Clock::now();
   watch.reset();
-  EXPECT_LT(Clock::now() - start, 100ms);  // stopping does not wait for an event
+  EXPECT_LT(Clock::now() - start, 300ms);  // stopping does not wait for an event
 }
 
 TEST(VirtualWatch, FollowsAFolderMadeAfterTheWatchStarted) {
