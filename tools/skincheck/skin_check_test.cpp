@@ -6,7 +6,10 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdio>
 #include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -198,6 +201,30 @@ TEST_F(SkinFixture, EmptyMaskKeepsAPageRectangular) {
   const Report report = CheckSkin(folder_);
   ASSERT_EQ(report.problems.size(), 1u) << Lines(report);
   EXPECT_NE(report.problems[0].Line().find("not found"), std::string::npos);
+}
+
+// The command prints exactly the checker's lines and fails; on the clean
+// copy it prints one summary line and succeeds.
+TEST_F(SkinFixture, CommandPrintsOneLinePerProblem) {
+  const fs::path tool = source_ / "qm27tctl";
+  ASSERT_TRUE(fs::exists(tool));
+  const auto run = [&](std::string& output) {
+    const std::string command = "'" + tool.string() + "' skin-check '" + folder_.string() + "' 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string clean;
+  EXPECT_EQ(run(clean), 0);
+  EXPECT_NE(clean.find(": clean (17 sections"), std::string::npos) << clean;
+
+  EditKey("MainWindow", "KeyApplyRect", "", true);
+  EditKey("AssignAShortcutDialg", "KeyShiftRect", "60,136,64,32");
+  std::string broken;
+  EXPECT_EQ(run(broken), 1);
+  EXPECT_EQ(broken, Lines(CheckSkin(folder_)));
 }
 
 }  // namespace
