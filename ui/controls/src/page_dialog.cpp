@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <array>
 
 #include "qm27/controls/d_marker.h"
@@ -168,6 +169,16 @@ void CPageDialog::ShowPage(bool show) {
     hide();
   else if (visable_)
     this->show();
+}
+
+void CPageDialog::CentreOnOwner() {
+  const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+  QRect area;
+  if (owner)
+    area = owner->frameGeometry();
+  else if (const QScreen* s = screen())
+    area = s->availableGeometry();
+  if (area.isValid()) move(area.center() - rect().center());
 }
 
 void CPageDialog::OnOK() {

@@ -229,6 +229,18 @@ TEST_F(WarningDlgTest, DialogTakesItsWholePictureShapeAndButtons) {
   EXPECT_EQ(cancelFace.pixel(2, 3), CodedPixel(90, 59, test::kNormalBlue));
 }
 
+TEST_F(WarningDlgTest, CentresOnItsOwner) {
+  main_.setGeometry(300, 200, 320, 200);
+  CWarningDlg dialog(skin_.Ini(), "TestWarningDialog", &main_);
+  QPoint centre;
+  Run(dialog, [&](CWarningDlg& d) {
+    d.CentreOnOwner();
+    centre = d.geometry().center();
+    d.done(win::kIdOk);
+  });
+  EXPECT_LE((centre - main_.frameGeometry().center()).manhattanLength(), 1);
+}
+
 TEST_F(WarningDlgTest, MissingNormalImageLeavesADialogWithoutButtons) {
   CWarningDlg dialog(skin_.Ini(), "NoPictureDialog", &main_);
   bool hadButtons = true;

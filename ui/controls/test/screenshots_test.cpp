@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <string>
 #include <vector>
@@ -123,6 +124,45 @@ QImage PageMask() {  // rounded corners cut away
   return mask;
 }
 
+// The warning dialog: its message is part of its pictures.
+const QSize kDialogSize(300, 140);
+const QRect kDialogOk(60, 92, 80, 28), kDialogCancel(160, 92, 80, 28);
+
+QImage DialogPicture(Look look) {
+  QImage image(kDialogSize, QImage::Format_RGB32);
+  image.fill(qRgb(255, 0, 255));
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(0xE5, 0x48, 0x4D), 1));
+  p.setBrush(kPanel);
+  p.drawRoundedRect(QRectF(0.5, 0.5, kDialogSize.width() - 1, kDialogSize.height() - 1), 10, 10);
+  p.setPen(kText);
+  QFont font = p.font();
+  font.setPixelSize(15);
+  p.setFont(font);
+  p.drawText(QRect(20, 20, 260, 24), Qt::AlignCenter, "Restore the factory settings?");
+  font.setPixelSize(12);
+  p.setFont(font);
+  p.setPen(QColor(0x90, 0x97, 0xA6));
+  p.drawText(QRect(20, 48, 260, 20), Qt::AlignCenter, "All four profiles go back to defaults.");
+  for (const QRect& r : {kDialogOk, kDialogCancel}) {
+    DrawPiece(p, Piece{"", Kind::kButton, r}, look);
+    p.setPen(look == Look::kDown ? QColor(Qt::white) : kText);
+    p.drawText(r, Qt::AlignCenter, r == kDialogOk ? "OK" : "Cancel");
+  }
+  return image;
+}
+
+QImage DialogMask() {
+  QImage mask(kDialogSize, QImage::Format_RGB32);
+  mask.fill(qRgb(255, 0, 255));
+  QPainter p(&mask);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::black);
+  p.drawRoundedRect(QRect(QPoint(0, 0), kDialogSize), 10, 10);
+  return mask;
+}
+
 class ScreenshotSkin {
  public:
   ScreenshotSkin() {
@@ -133,6 +173,10 @@ class ScreenshotSkin {
     FullPicture(Look::kDisabled).save(dir_.filePath("gallery/disabled.png"));
     ThumbPicture().save(dir_.filePath("gallery/thumb.png"));
     PageMask().save(dir_.filePath("gallery/mask.bmp"));
+    DialogPicture(Look::kNormal).save(dir_.filePath("gallery/warn_n.png"));
+    DialogPicture(Look::kOver).save(dir_.filePath("gallery/warn_o.png"));
+    DialogPicture(Look::kDown).save(dir_.filePath("gallery/warn_d.png"));
+    DialogMask().save(dir_.filePath("gallery/warn_mask.bmp"));
     QFile ini(dir_.filePath("Setup.ini"));
     ini.open(QIODevice::WriteOnly);
     QString text = QString("[GalleryPage]\nWindowsRect=%1,%2,%3,%4\n")
@@ -152,6 +196,17 @@ class ScreenshotSkin {
                   .arg(piece.rect.y())
                   .arg(piece.rect.width())
                   .arg(piece.rect.height());
+    text += QString("[GalleryWarning]\nWindowsRect=200,200,%1,%2\n")
+                .arg(kDialogSize.width())
+                .arg(kDialogSize.height());
+    text += "NormalImage=gallery\\warn_n.png\nOverImage=gallery\\warn_o.png\n"
+            "DownImage=gallery\\warn_d.png\nBackGroundMaskImage=gallery\\warn_mask.bmp\n"
+            "Visable=1\n";
+    text += QString("KeyOKRect=%1,%2,%3,%4\n")
+                .arg(kDialogOk.x()).arg(kDialogOk.y()).arg(kDialogOk.width()).arg(kDialogOk.height());
+    text += QString("KeyCancleRect=%1,%2,%3,%4\n")
+                .arg(kDialogCancel.x()).arg(kDialogCancel.y())
+                .arg(kDialogCancel.width()).arg(kDialogCancel.height());
     ini.write(text.toUtf8());
   }
   skin::CINIFile Ini() const { return skin::CINIFile(dir_.filePath("Setup.ini").toStdString()); }
@@ -393,6 +448,34 @@ TEST_F(ScreenshotsTest, WholePage) {
   EXPECT_EQ(shot.pixel(kPageRect.x() + 1, kPageRect.y() + 1), shot.pixel(2, 2))
       << "the page's mask cuts its rounded corner";
   EXPECT_EQ(shot.pixel(kPageRect.x() + 20, kPageRect.y() + 10), kPanel.rgb());
+}
+
+TEST_F(ScreenshotsTest, WarningDialog) {
+  CWarningDlg dialog(skin_.Ini(), "GalleryWarning", &main_);
+  std::vector<std::pair<QString, QImage>> shots;
+  // The dialog's shape shows as the sheet's colour around its corners.
+  auto shot = [&dialog] {
+    QImage image(dialog.size(), QImage::Format_RGB32);
+    image.fill(QColor(0x40, 0x44, 0x4C));
+    QPainter p(&image);
+    p.setClipRegion(dialog.mask());
+    dialog.render(&p);
+    return image;
+  };
+  QTimer::singleShot(0, &dialog, [&] {
+    shots.emplace_back("normal", shot());
+    Hover(dialog.OkButton(), QPoint(5, 5));
+    shots.emplace_back("OK hover", shot());
+    Hover(dialog.OkButton(), QPoint(-5, -5));
+    QTest::mousePress(dialog.CancelButton(), Qt::LeftButton);
+    shots.emplace_back("Cancel pressed", shot());
+    QTest::mouseRelease(dialog.CancelButton(), Qt::LeftButton);  // ends with Cancel
+  });
+  EXPECT_EQ(dialog.DoModal(), win::kIdCancel);
+  ASSERT_EQ(shots.size(), 3u);
+  SaveSheet("warning_dialog", shots);
+  EXPECT_NE(shots[0].second, shots[1].second);
+  EXPECT_NE(shots[0].second, shots[2].second);
 }
 
 }  // namespace

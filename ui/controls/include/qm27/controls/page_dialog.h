@@ -61,6 +61,9 @@ class CPageDialog : public win::Window<QDialog> {
 
   // Shows the window only when the skin lets it be shown; always hides.
   void ShowPage(bool show);
+  // Puts a top-level window's centre on its owner's centre (the profile
+  // dialogs open there); without an owner, on the screen's centre.
+  void CentreOnOwner();
   // Closing a dialog any other way is a Cancel.
   void reject() override;
 
