@@ -94,5 +94,37 @@ TEST(SkinLayout, StatesOfAButtonDiffer) {
   }
 }
 
+TEST(SkinLayout, EveryInteractiveControlShowsItsStates) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 0;
+  QGuiApplication app(argc, nullptr);
+  for (const Window& w : DefaultSkin()) {
+    if (w.frame != Frame::Page && w.frame != Frame::Dialog) continue;
+    const QImage normal = PaintWindow(w, State::Normal);
+    const QImage over = PaintWindow(w, State::Over);
+    const QImage down = PaintWindow(w, State::Down);
+    for (const Control& c : w.controls) {
+      const QImage n = normal.copy(c.rect), o = over.copy(c.rect), d = down.copy(c.rect);
+      switch (c.look) {
+        case Look::Label:       // display only
+        case Look::SliderBar:   // its thumb moves, the track stays
+        case Look::Edit:
+        case Look::List:
+        case Look::OwnImages:   // pictures of its own
+          break;
+        case Look::MouseKey:    // only the highlight shows
+        case Look::Marker:
+        case Look::Progress:
+          EXPECT_NE(n, d) << w.section << " " << c.key;
+          break;
+        default:
+          EXPECT_NE(n, o) << w.section << " " << c.key;
+          EXPECT_NE(n, d) << w.section << " " << c.key;
+          EXPECT_NE(o, d) << w.section << " " << c.key;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qm27::skingen

@@ -5,6 +5,15 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <cstdlib>
+
+// The painter needs no runtime folder; Qt's notice about a missing one is
+// left out of the build output.
+static void QuietRuntimeNotice(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (message.contains("XDG_RUNTIME_DIR")) return;
+  std::fprintf(stderr, "%s\n", qPrintable(message));
+  if (type == QtFatalMsg) std::abort();
+}
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -13,6 +22,7 @@ int main(int argc, char** argv) {
   }
   // Painting text needs the font database, not a display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(QuietRuntimeNotice);
   QGuiApplication app(argc, argv);
   std::string error;
   if (!qm27::skingen::WriteSkin(argv[1], error)) {
