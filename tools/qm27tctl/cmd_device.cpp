@@ -47,22 +47,43 @@ std::string VersionText(uint16_t bcd) {
   return text;
 }
 
+// The project's udev rule grants the seat's user access to every hidraw node
+// that carries the mouse's vendor collection.
+const char* const kUdevHint =
+    "install the udev rule: sudo cp data/udev/70-qm27t.rules /etc/udev/rules.d/ && "
+    "sudo udevadm control --reload && sudo udevadm trigger";
+
 int OpenFailure(const std::string& path, int result) {
-  if (result == hid::kErrAccessDenied) {
-    HidDeviceCaps caps{};
-    hid::ProbeCaps(path, caps);
-    return Fail(kExitFailure,
-                "permission denied on " + NodeOf(path) +
-                    ": allow your user to use the mouse with a udev rule, e.g. "
-                    "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"" + Hex(caps.attributes.vendorId, 4) +
-                    "\", ATTRS{idProduct}==\"" + Hex(caps.attributes.productId, 4) +
-                    "\", TAG+=\"uaccess\" in /etc/udev/rules.d/70-qm27t.rules, then replug the mouse");
-  }
+  hid::HidAttributes attributes;
+  std::vector<uint8_t> descriptor;
+  // Open reports any unreadable interface as 8: ask the node itself why.
+  if (result == hid::kErrNotEnoughMemory)
+    result = hid::ReadReportDescriptor(path, attributes, descriptor) == hid::kOk
+                 ? hid::kErrNotEnoughMemory
+                 : hid::ReadReportDescriptor(path, attributes, descriptor);
+  if (result == hid::kErrAccessDenied)
+    return Fail(kExitFailure, "permission denied on " + NodeOf(path) + "; " + kUdevHint);
   if (result == hid::kErrFileNotFound || result == hid::kErrDeviceNotConnected)
     return Fail(kExitFailure, "no device at " + path);
   if (result == hid::kErrNotEnoughMemory)
     return Fail(kExitFailure, path + " is no HID interface (its report descriptor cannot be read)");
   return Fail(kExitFailure, "cannot open " + path + ": " + ResultText(result));
+}
+
+// No mouse found: say so, and why when some interfaces could not be read.
+int NoMouse() {
+  std::vector<std::string> paths;
+  hid::EnumerateInterfaces(paths);
+  int denied = 0;
+  for (const auto& path : paths) {
+    hid::HidAttributes attributes;
+    std::vector<uint8_t> descriptor;
+    if (hid::ReadReportDescriptor(path, attributes, descriptor) == hid::kErrAccessDenied) ++denied;
+  }
+  if (denied == 0) return Fail(kExitFailure, "no QM27T mouse found");
+  return Fail(kExitFailure, "no QM27T mouse found; " + std::to_string(denied) +
+                                " HID interface(s) could not be read (permission denied); " +
+                                kUdevHint);
 }
 
 // Why a command got no good answer: the mouse went away, or it did not reply.
@@ -82,7 +103,7 @@ int RunList(const std::vector<std::string>& words) {
   CQM27USBComm link;
   std::vector<CQM27USBComm::MouseInterface> mice;
   if (link.FindMice(mice) != hid::kOk) return Fail(kExitFailure, "the HID devices cannot be listed");
-  if (mice.empty()) return Fail(kExitFailure, "no QM27T mouse found");
+  if (mice.empty()) return NoMouse();
 
   if (json) std::printf("[");
   for (size_t i = 0; i < mice.size(); ++i) {
@@ -109,7 +130,7 @@ int RunInfo(const std::vector<std::string>& words) {
   if (!args.empty()) return Fail(kExitUsage, "info: unexpected argument \"" + args[0] + "\"");
 
   CQM27USBComm link;
-  if (!given && !link.FindMouse(path)) return Fail(kExitFailure, "no QM27T mouse found");
+  if (!given && !link.FindMouse(path)) return NoMouse();
   if (int result = link.OpenWithReader(path); result != hid::kOk) return OpenFailure(path, result);
   if (!IsMouseInterface(link.GetDeviceCaps()))
     return Fail(kExitFailure, path + " is no QM27T mouse interface");
