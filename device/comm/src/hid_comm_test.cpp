@@ -315,6 +315,24 @@ TEST(Plug, UnplugClosesAndPlugReopensWithTheReaderRestarted) {
   target.Stop();
 }
 
+TEST(Plug, CloseDropsTheRegistrationAndAWatchedOpenRenewsIt) {
+  TempDeviceDir dir;
+  ScriptedPeer peer(dir.Devices());
+  RecordingTarget target;
+  RecordingLink link;
+  DriveDeviceChanges(target, link);
+  ASSERT_EQ(0, link.OpenWatched(peer.Path(), &target));
+  EXPECT_EQ(0, link.Close());
+  EXPECT_FALSE(link.IsWatched());
+  EXPECT_EQ(nullptr, link.GetNotifyWindow());
+
+  ASSERT_EQ(0, link.OpenWatched(peer.Path(), &target));
+  EXPECT_TRUE(link.IsWatched());
+  peer.Unplug();
+  EXPECT_TRUE(WaitUntil([&] { return !link.IsOpen(); }));
+  target.Stop();
+}
+
 TEST(Plug, QuickReplugBeforeTheOwnerLooksStillReopens) {
   TempDeviceDir dir;
   ScriptedPeer peer(dir.Devices());

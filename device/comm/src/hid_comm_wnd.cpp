@@ -23,7 +23,8 @@ constexpr auto kStopRetry = std::chrono::milliseconds(5);
 CHIDCommWnd::CHIDCommWnd() = default;
 
 CHIDCommWnd::~CHIDCommWnd() {
-  if (readerThread.joinable() || notifyHandle) CHIDCommWnd::Close();
+  if (readerThread.joinable() || notifyRegistered_) CHIDCommWnd::Close();
+  notifyHandle.reset();  // before the members its callback uses
 }
 
 int CHIDCommWnd::Close() {
@@ -31,8 +32,12 @@ int CHIDCommWnd::Close() {
     std::lock_guard guard(ioLock);
     StopReader();
   }
-  // The watch's callback may take ioLock, so it is stopped outside the lock.
-  notifyHandle.reset();
+  // The watch's callback may take ioLock, so it is unregistered outside the
+  // lock; once notifyLock_ is ours no notification is being delivered.
+  {
+    std::lock_guard notifyGuard(notifyLock_);
+    notifyRegistered_ = false;
+  }
   notifyWindow = nullptr;
   std::lock_guard guard(ioLock);
   if (reader.IsOpen()) reader.Close();
@@ -196,7 +201,8 @@ uint16_t CHIDCommWnd::GetInputReportLength() {
 }
 
 bool CHIDCommWnd::RegisterNotification() {
-  if (notifyHandle) {
+  std::lock_guard notifyGuard(notifyLock_);
+  if (notifyRegistered_) {
     SetResult(kErrAlreadyExists);
     return false;
   }
@@ -209,12 +215,19 @@ bool CHIDCommWnd::RegisterNotification() {
     SetResult(kErrInvalidHandle);
     return false;
   }
-  notifyHandle = DeviceWatch::Start([this](uintptr_t event) { DeliverDeviceChange(event); });
+  if (!notifyHandle)
+    notifyHandle = DeviceWatch::Start([this](uintptr_t event) { OnWatchEvent(event); });
   if (!notifyHandle) {
     SetResult(kErrCantOpen);
     return false;
   }
+  notifyRegistered_ = true;
   return true;
+}
+
+void CHIDCommWnd::OnWatchEvent(WParam event) {
+  std::lock_guard notifyGuard(notifyLock_);
+  if (notifyRegistered_) DeliverDeviceChange(event);
 }
 
 void CHIDCommWnd::SetDeviceChangeHandler(DeviceChangeHandler handler) {
@@ -223,7 +236,7 @@ void CHIDCommWnd::SetDeviceChangeHandler(DeviceChangeHandler handler) {
 }
 
 bool CHIDCommWnd::IsWatched() const {
-  return notifyWindow.load() != nullptr || notifyHandle != nullptr;
+  return notifyWindow.load() != nullptr || notifyRegistered_.load();
 }
 
 void CHIDCommWnd::DeliverDeviceChange(WParam event) {

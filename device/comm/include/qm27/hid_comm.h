@@ -202,11 +202,17 @@ class CHIDCommWnd : public CStdHIDComm {
   int OpenAndStartReader(const OpenStep& open, bool watched, MessageTarget* window);
   void StopReader();
   void DeliverDeviceChange(WParam event);
+  void OnWatchEvent(WParam event);
 
   std::thread readerThread;
   std::atomic<bool> readerRunning{false};
   std::atomic<MessageTarget*> notifyWindow{nullptr};
+  // The watch is started by the first registration and kept: Close only
+  // drops the registration, because stopping a watch costs a kernel
+  // synchronisation of tens of milliseconds and Close must be quick.
   std::unique_ptr<hid::DeviceWatch> notifyHandle;
+  std::atomic<bool> notifyRegistered_{false};
+  std::recursive_mutex notifyLock_;  // held while a notification is delivered
   std::recursive_mutex ioLock;
   CHIDComm reader;
 
