@@ -333,6 +333,50 @@ TEST(Plug, CloseDropsTheRegistrationAndAWatchedOpenRenewsIt) {
   target.Stop();
 }
 
+TEST(Plug, DeviceChangeReopensOnlyAWatchedLink) {
+  TempDeviceDir dir;
+  ScriptedPeer peer(dir.Devices());
+  RecordingTarget target;
+  RecordingLink link;
+  // Not watched: a device change finds the device but leaves the link closed.
+  ASSERT_EQ(0, link.OpenWithReader(peer.Path()));
+  EXPECT_EQ(0, link.StopAndClose());
+  EXPECT_EQ(1, link.OnDeviceChange(hid::kDeviceArrival, 0));
+  EXPECT_FALSE(link.IsOpen());
+
+  // Watched: StopAndClose keeps the target and the registration, so the
+  // next device change opens the device again and restarts the reader.
+  ASSERT_EQ(0, link.OpenWatched(peer.Path(), &target));
+  EXPECT_EQ(0, link.StopAndClose());
+  EXPECT_FALSE(link.IsReaderRunning());
+  EXPECT_EQ(&target, link.GetNotifyWindow());
+  EXPECT_TRUE(link.IsWatched());
+  EXPECT_EQ(1, link.OnDeviceChange(0, 0));
+  EXPECT_TRUE(link.IsOpen());
+  EXPECT_TRUE(link.IsReaderRunning());
+  target.Stop();
+}
+
+TEST(Plug, AWindowObjectGivesItsTarget) {
+  struct Window : WindowObject {
+    MessageTarget* GetMessageTarget() const override { return target; }
+    MessageTarget* target = nullptr;
+  };
+  TempDeviceDir dir;
+  ScriptedPeer peer(dir.Devices());
+  RecordingTarget target;
+  Window window;
+  window.target = &target;
+  RecordingLink link;
+  ASSERT_EQ(0, link.OpenWatched(peer.Path(), &window));
+  EXPECT_EQ(&target, link.GetNotifyWindow());
+  link.Close();
+  const WindowObject* none = nullptr;
+  EXPECT_EQ(2, link.OpenWatchedByIds(0x1D57, 0x0001, none, 0));
+  EXPECT_EQ(nullptr, link.GetNotifyWindow());
+  target.Stop();
+}
+
 TEST(Plug, QuickReplugBeforeTheOwnerLooksStillReopens) {
   TempDeviceDir dir;
   ScriptedPeer peer(dir.Devices());

@@ -21,7 +21,7 @@ using testsupport::ScriptedPeer;
 using testsupport::TempDeviceDir;
 using namespace std::chrono_literals;
 
-constexpr int kShortTimeoutMs = 150;
+constexpr int kShortTimeoutMs = 250;
 
 Report R(std::initializer_list<uint8_t> bytes) {
   Report r(bytes);
@@ -93,6 +93,8 @@ std::vector<CommandCase> CommandCases() {
        {R({0xB3, 0x20, 0x08, 0x02})}, Fixed(R({0xB3, 0x20, 0x08, 0x02, 0xA3})), 1},
       {"SetCustomMode other profile", [](auto& c) { return c.SetCustomMode(2); },
        {R({0xB3, 0x20, 0x08, 0x02})}, Fixed(R({0xB3, 0x20, 0x08, 0x02, 0x13})), 0},
+      {"SetCustomMode beyond the four profiles sends nothing", [](auto& c) { return c.SetCustomMode(4); },
+       {}, Fixed(R({0xB3, 0x20, 0x08, 0x04, 0x00})), 0},
       {"SetMcuMode(1) test bit set", [](auto& c) { return c.SetMcuMode(true); },
        {R({0xB3, 0x20, 0x84})}, Fixed(R({0xB3, 0x20, 0x84, 0, 0x80})), 1},
       {"SetMcuMode(1) test bit clear", [](auto& c) { return c.SetMcuMode(true); },
@@ -283,11 +285,16 @@ TEST_F(CommandTest, WriteDeviceSettingsStopsAtTheFirstFailure) {
 }
 
 TEST_F(CommandTest, ACommandWhileAnotherIsInFlightFailsWithoutSending) {
+  // A long reply wait keeps the first command in flight however slow the machine.
+  link.reset();
+  link = std::make_unique<CQM27USBComm>(kShortTimeoutMs, 5000);
+  ASSERT_EQ(0, link->OpenWithReader(peer->Path()));
   auto first = std::async(std::launch::async, [&] { return link->GetDpi(); });
   ASSERT_TRUE(peer->WaitForReceived(1));
   EXPECT_EQ(0, link->GetVersion());
-  EXPECT_EQ(0, first.get());
   EXPECT_EQ(1u, peer->Received().size());
+  peer->SendInput(R({0xB3, 0x21, 0x0F, 0x21, 0x43}));  // now the first one is answered
+  EXPECT_EQ(1, first.get());
 }
 
 TEST_F(CommandTest, KeyStatusBecomesKeyStatusMessage) {

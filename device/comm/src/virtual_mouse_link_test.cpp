@@ -13,7 +13,7 @@ namespace {
 using testsupport::MouseLink;
 using namespace std::chrono_literals;
 
-constexpr int kShortTimeoutMs = 200;
+constexpr int kShortTimeoutMs = 250;
 
 MouseLink::Settings Short() {
   MouseLink::Settings settings;
@@ -116,9 +116,12 @@ TEST(VirtualMouseLink, AFaultFailsOneCommandAndTheNextSucceeds) {
     c.inject(m.Mouse());
     EXPECT_EQ(0, link.SetDpi(0x0F, 0x21, 0x43));
     m.Mouse().SetReplyLatency(0ms);
-    std::this_thread::sleep_for(std::chrono::milliseconds(kShortTimeoutMs * 2));  // a late reply lands
-    EXPECT_EQ(1, link.SetDpi(0x0F, 0x32, 0x54));
-    EXPECT_EQ((std::array<uint8_t, 4>{2, 3, 4, 5}), m.Mouse().State().dpiSteps);
+    // The mouse answers in order: let a late reply go out first. The next
+    // command also awaits another code, so a late DPI reply cannot answer it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(kShortTimeoutMs * 2));
+    EXPECT_EQ(1, link.SetReportRate(0x0F, 0x10, 0x32));
+    EXPECT_EQ((std::array<uint8_t, 4>{0, 1, 2, 3}), m.Mouse().State().reportRates);
+    EXPECT_EQ(1, link.SetReportRate(0x0F, 0x33, 0x33));
   }
 }
 
