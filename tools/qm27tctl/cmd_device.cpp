@@ -57,10 +57,10 @@ int OpenFailure(const std::string& path, int result) {
   hid::HidAttributes attributes;
   std::vector<uint8_t> descriptor;
   // Open reports any unreadable interface as 8: ask the node itself why.
-  if (result == hid::kErrNotEnoughMemory)
-    result = hid::ReadReportDescriptor(path, attributes, descriptor) == hid::kOk
-                 ? hid::kErrNotEnoughMemory
-                 : hid::ReadReportDescriptor(path, attributes, descriptor);
+  if (result == hid::kErrNotEnoughMemory) {
+    const int why = hid::ReadReportDescriptor(path, attributes, descriptor);
+    if (why != hid::kOk) result = why;
+  }
   if (result == hid::kErrAccessDenied)
     return Fail(kExitFailure, "permission denied on " + NodeOf(path) + "; " + kUdevHint);
   if (result == hid::kErrFileNotFound || result == hid::kErrDeviceNotConnected)
