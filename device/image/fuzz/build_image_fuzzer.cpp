@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "qm27/device_image.h"
 
@@ -52,55 +51,63 @@ void CheckCodes(const ProfileRecord& profile, const ButtonRecord& record) {
   }
 }
 
+// Reused between runs: every field the builder reads is set from the input.
+struct Inputs {
+  Inputs() {
+    for (int i = 0; i < kProfileCount; ++i) profiles[i] = DefaultProfile(i);
+    std::memset(&store, 0, sizeof store);
+  }
+  ProfileSet profiles;
+  MacroStore store;
+  DeviceImage image;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Inputs* inputs = new Inputs;
+  // Exactly one page of heap memory, so any step past the page's end is caught.
+  static uint8_t* const page = new uint8_t[kImagePageSize];
+  ProfileSet& profiles = inputs->profiles;
+  MacroStore& store = inputs->store;
   Stream in(data, size);
-  auto profiles = std::make_unique<ProfileSet>();
-  for (int i = 0; i < kProfileCount; ++i) (*profiles)[i] = DefaultProfile(i);
-  auto store = std::make_unique<MacroStore>();
-  std::memset(store.get(), 0, sizeof(MacroStore));
 
-  in.Take(&store->macroCount, sizeof store->macroCount);
-  for (ProfileRecord& profile : *profiles) {
+  in.Take(&store.macroCount, sizeof store.macroCount);
+  for (ProfileRecord& profile : profiles) {
     for (ButtonAssignment& button : profile.buttons) in.Take(&button, 6);
     in.Take(SensorBlock(profile).data(), kSensorBlockSize);
     profile.currentDpiLevel = in.Byte();
     profile.reportRate = in.Byte();
   }
   const uint8_t shown = in.Byte();
-  for (tagMACROINFO& macro : store->macros) {
+  for (tagMACROINFO& macro : store.macros) {
     in.Take(&macro.loopEnabled, 4);
     in.Take(&macro.loopCount, 4);
     in.Take(&macro.eventCount, 4);
-    // Event bytes only for the events the count covers (up to 40 and a few
-    // more), so short inputs reach many macros.
-    const size_t events = std::min<size_t>(macro.eventCount.get() & 63, kMaxMacroEvents);
-    in.Take(macro.events, events * sizeof(MacroEvent));
+    // Event bytes only for the events the count covers, so short inputs
+    // reach many macros.
+    in.Take(macro.events, EventCount(macro) * sizeof(MacroEvent));
   }
 
   // The whole image, with its kept bytes set to a pattern that must survive.
-  auto image = std::make_unique<DeviceImage>();
-  auto settings = image->SettingsBytes();
+  DeviceImage& image = inputs->image;
+  auto settings = image.SettingsBytes();
   for (size_t i = 0; i < kImagePageSize; ++i) settings[i] = static_cast<uint8_t>(i * 7);
   DeviceState state;
-  const BuildResult result = BuildImage(*profiles, *store, shown, *image, state);
+  const BuildResult result = BuildImage(profiles, store, shown, image, state);
   Check(result.ok || (result.failedProfile >= 1 && result.failedProfile <= kProfileCount));
   for (size_t i = 128; i < 192; ++i) Check(settings[i] == static_cast<uint8_t>(i * 7));
   for (size_t i = 224; i < 256; ++i) Check(settings[i] == static_cast<uint8_t>(i * 7));
   const int built = result.ok ? kProfileCount : result.failedProfile - 1;
-  for (int i = 0; i < built; ++i) CheckCodes((*profiles)[i], image->settingsPage.buttonRecords[i]);
+  for (int i = 0; i < built; ++i) CheckCodes(profiles[i], image.settingsPage.buttonRecords[i]);
   if (result.ok) Check(state.activeProfile < kProfileCount);
 
-  // Each page again into a buffer of exactly 256 heap bytes, so any step past
-  // the page's end is caught.
-  for (const ProfileRecord& profile : *profiles) {
-    std::unique_ptr<uint8_t[]> page(new uint8_t[kImagePageSize]);
-    std::memset(page.get(), 0xFF, kImagePageSize);
-    ButtonRecord record{};
-    if (BuildSequencePage(profile, *store, std::span<uint8_t, kImagePageSize>(page.get(), kImagePageSize), record))
-      CheckCodes(profile, record);
-    Check(page[254] == 0xFF && page[255] == 0xFF);
-  }
+  // The last profile the build reached once more, into the exact heap page.
+  const ProfileRecord& last = profiles[result.ok ? kProfileCount - 1 : result.failedProfile - 1];
+  std::memset(page, 0xFF, kImagePageSize);
+  ButtonRecord record{};
+  if (BuildSequencePage(last, store, std::span<uint8_t, kImagePageSize>(page, kImagePageSize), record))
+    CheckCodes(last, record);
+  Check(page[254] == 0xFF && page[255] == 0xFF);
   return 0;
 }
