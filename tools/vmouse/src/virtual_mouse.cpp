@@ -81,6 +81,7 @@ struct VirtualMouse::Impl {
   MouseState state;
   uint64_t commands = 0;
   uint64_t unplugAt = 0;
+  uint64_t dropAt = 0;
   std::chrono::milliseconds latency{0};
   int dropCount = 0;
   int corruptCount = 0;
@@ -274,6 +275,10 @@ struct VirtualMouse::Impl {
       }
       if (!Answer(data, reply)) return;
       StoreSettings();
+      if (dropAt != 0 && commands == dropAt) {
+        dropAt = 0;
+        return;
+      }
       delay = latency;
     }
     std::unique_lock guard(lock);
@@ -373,6 +378,11 @@ void VirtualMouse::UnplugAtCommand(uint64_t k) {
   impl_->unplugAt = k;
 }
 
+void VirtualMouse::DropReplyAtCommand(uint64_t k) {
+  std::lock_guard guard(impl_->lock);
+  impl_->dropAt = k;
+}
+
 uint64_t VirtualMouse::CommandsReceived() const {
   std::lock_guard guard(impl_->lock);
   return impl_->commands;
@@ -427,6 +437,9 @@ std::string VirtualMouse::Execute(std::string_view line, bool* quit) {
   } else if (word == "unplug-at") {
     if (!hasNumber) return "error: unplug-at needs a command number (0: off)";
     UnplugAtCommand(n);
+  } else if (word == "drop-at") {
+    if (!hasNumber) return "error: drop-at needs a command number (0: off)";
+    DropReplyAtCommand(n);
   } else if (word == "commands" && argument.empty()) {
     return std::to_string(CommandsReceived());
   } else if (word == "status" && argument.empty()) {

@@ -350,6 +350,18 @@ TEST_F(VirtualMouseTest, UnplugsWhenTheChosenCommandArrives) {
   EXPECT_EQ(again.Command(Cmd(0x23))[1], 0x23);  // fires once
 }
 
+TEST_F(VirtualMouseTest, LosesTheReplyOfTheChosenCommandButCarriesItOut) {
+  mouse_->DropReplyAtCommand(2);
+  EXPECT_EQ(host_->Command(Cmd(0x23))[1], 0x23);
+  host_->Send(Cmd(0x20, {0x08, 0x02}));
+  int result = hid::kOk;
+  host_->Receive(150, &result);
+  EXPECT_EQ(result, hid::kErrTimeout);
+  EXPECT_EQ(mouse_->State().activeProfile, 2);     // the profile was selected
+  EXPECT_EQ(host_->Command(Cmd(0x23))[1], 0x23);  // fires once
+  EXPECT_EQ(mouse_->CommandsReceived(), 3u);
+}
+
 struct WordCase {
   const char* line;
   const char* answer;  // prefix
@@ -361,7 +373,7 @@ TEST_F(VirtualMouseTest, CommandWords) {
       {"release", "ok"},      {"profile 3", "ok"},      {"profile 4", "error"},
       {"dpi 2", "ok"},        {"dpi -1", "error"},      {"latency 0", "ok"},
       {"drop 0", "ok"},       {"corrupt 0", "ok"},      {"stall", "ok"},
-      {"unstall", "ok"},      {"commands", "0"},        {"unplug-at 0", "ok"},
+      {"unstall", "ok"},      {"commands", "0"},        {"unplug-at 0", "ok"},      {"drop-at 0", "ok"},
       {"", "ok"},             {"fly away", "error"},    {"release now", "error"},
       {"status", "plugged=1 test=0 profile=3 dpi=1,1,1,2"},
   };

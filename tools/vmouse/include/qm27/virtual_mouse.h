@@ -80,6 +80,9 @@ class VirtualMouse {
   // Unplug when command number k (counted from 1 since start) arrives,
   // without answering it; 0 switches this off. Fires once.
   void UnplugAtCommand(uint64_t k);
+  // Carry out command number k (counted like UnplugAtCommand) but lose its
+  // reply; 0 switches this off. Fires once.
+  void DropReplyAtCommand(uint64_t k);
 
   // What the mouse has seen and holds.
   uint64_t CommandsReceived() const;
