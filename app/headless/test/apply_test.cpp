@@ -264,7 +264,9 @@ TEST_P(FaultSweep, EveryCommandFailingLeavesFilesAndAppliedProfilesAndAFollowing
     EXPECT_EQ(SlotFileBytes(), oldFiles_);
     EXPECT_EQ(Records(profiles.applied), oldApplied);
 
-    if (!mouse_->IsPlugged()) ASSERT_TRUE(mouse_->Plug());
+    if (!mouse_->IsPlugged()) {
+      ASSERT_TRUE(mouse_->Plug());
+    }
     const ApplyOutcome again = Apply(profiles, -1, Backup());
     ASSERT_TRUE(again.ok()) << again.Message();
     EXPECT_FALSE(fs::exists(PendingSettingsPath(Backup())));
