@@ -11,6 +11,8 @@ std::unique_ptr<vmouse::VirtualMouse> StartMouse(const std::filesystem::path& fo
   std::vector<uint8_t> flash(vmouse::kFlashPages * vmouse::kFlashPageSize, 0xFF);
   for (const auto& [page, bytes] : pages)
     std::copy(bytes.begin(), bytes.end(), flash.begin() + page * vmouse::kFlashPageSize);
+  std::error_code ec;
+  std::filesystem::remove(flashFile.string() + ".settings", ec);  // factory settings
   std::ofstream(flashFile, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(flash.data()), static_cast<std::streamsize>(flash.size()));
   vmouse::Options options;

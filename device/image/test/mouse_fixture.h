@@ -12,7 +12,7 @@
 namespace qm27::test {
 
 // Starts a virtual mouse in `folder` whose flash file (in `flashFile`) holds
-// `pages` (page number to content; the others erased).
+// `pages` (page number to content; the others erased), with factory settings.
 std::unique_ptr<vmouse::VirtualMouse> StartMouse(const std::filesystem::path& folder,
                                                  const std::filesystem::path& flashFile,
                                                  const std::map<uint8_t, FlashPage>& pages);
