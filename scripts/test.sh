@@ -7,11 +7,12 @@ bash scripts/setup.sh
 jobs=${JOBS:-$(nproc)}
 
 bash scripts/build.sh release
-ctest --test-dir build -j "$jobs" --output-on-failure -LE fuzz
+# Long sweeps (label "sweep", minutes each) run on request: ctest --test-dir build -L sweep
+ctest --test-dir build -j "$jobs" --output-on-failure -LE 'fuzz|sweep'
 
 bash scripts/build.sh asan
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build-asan -j "$jobs" --output-on-failure -LE fuzz
+  ctest --test-dir build-asan -j "$jobs" --output-on-failure -LE 'fuzz|sweep'
 
 bash scripts/build.sh fuzz
 if [ -n "$(ctest --test-dir build-fuzz -N -L fuzz | grep 'Test *#')" ]; then
