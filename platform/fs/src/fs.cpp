@@ -172,6 +172,10 @@ WriteResult WriteFileAtomic(const fs::path& requested, std::span<const uint8_t> 
     result.error = Describe(what, path, error);
     return result;
   };
+  // The rename would get past a file the user made read-only; a plain open
+  // for writing would not, so neither does this.
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+    return fail("cannot write", EACCES);
   fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   fs::path pattern = folder / ("." + path.filename().string() + ".XXXXXX");
 

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -231,6 +233,42 @@ TEST(WriteFileAtomic, ReadOnlyFolderKeepsTheOldFile) {
   EXPECT_NE(result.error.find("Permission denied"), std::string::npos) << result.error;
   EXPECT_EQ(ReadAll(file), (std::vector<uint8_t>{9, 9, 9}));
   EXPECT_EQ(FolderEntries(temp.path()), std::vector<fs::path>{"default2"});
+}
+
+// Runs the check as an unprivileged user: for root the permission bits of a
+// file do not stop a write. Returns the check's exit code, 77 when the
+// process could not drop its privileges.
+int RunUnprivileged(const std::function<int()>& check) {
+  if (::geteuid() != 0) return check();
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
+    ::_exit(check());
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A file the user made read-only is not replaced, just as opening it for
+// writing would fail; the folder around it stays writable.
+TEST(WriteFileAtomic, ReadOnlyFileKeepsItsContent) {
+  TempFolder temp;
+  fs::permissions(temp.path(), fs::perms::all);
+  fs::path file = temp.path() / "mine.gmp";
+  WriteRaw(file, {4, 5, 6});
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  int code = RunUnprivileged([&] {
+    WriteResult result = WriteFileAtomic(file, std::vector<uint8_t>(5884, 1));
+    if (result.ok) return 1;
+    if (result.error.find("Permission denied") == std::string::npos) return 2;
+    if (ReadAll(file) != std::vector<uint8_t>{4, 5, 6}) return 3;
+    if (FolderEntries(temp.path()) != std::vector<fs::path>{"mine.gmp"}) return 4;
+    return 0;
+  });
+  if (code == 77) GTEST_SKIP() << "cannot drop privileges";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadAll(file), (std::vector<uint8_t>{4, 5, 6}));
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ ReadResult ReadFilePrefix(const std::filesystem::path& path, std::span<uint8_t> 
 
 // Replaces the file's content: writes a temporary file in the same folder,
 // flushes it to disk and renames it over the file. On any failure the old
-// file stays as it was and no temporary file is left.
+// file stays as it was and no temporary file is left. A file that may not be
+// written (read-only for this user) is left alone and reported.
 WriteResult WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t> content);
 
 // Steps of WriteFileAtomic at which tests can inject a failure.
