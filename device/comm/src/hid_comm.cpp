@@ -124,6 +124,10 @@ void CHIDComm::Interrupt() {
   if (device_) device_->Interrupt();
 }
 
+void CHIDComm::CollectUnread() {
+  if (device_) device_->CollectUnread();
+}
+
 // ------------------------------------------------------------- CStdHIDComm
 
 int CStdHIDComm::Open(const std::string& path) {

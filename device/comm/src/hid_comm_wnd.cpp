@@ -171,6 +171,7 @@ void CHIDCommWnd::ReaderLoop() {
       readerLostDevice_ = true;
       break;
     }
+    CollectUnread();  // the owner's handle got the same report
     if (received == length) OnInputReport(buffer.data(), received);
   }
 }

@@ -4,9 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <numeric>
+#include <thread>
+
+#include "qm27/testsupport/descriptors.h"
+#include "qm27/vhid_wire.h"
 
 #include "qm27/testsupport/recording_target.h"
 #include "qm27/testsupport/scripted_peer.h"
@@ -365,6 +377,96 @@ TEST(CommandWithoutDevice, EveryCommandFailsWhenClosed) {
   EXPECT_EQ(0, link.FlashRead(0, 0, 4, buffer));
   EXPECT_EQ(0, link.FlashWrite(0, 0, 4, buffer));
   EXPECT_FALSE(link.IdentifyDevice(0));
+}
+
+// A plain single-threaded device: it echoes every output report back as the
+// reply and hands each input report to every connection with a blocking
+// send, so one connection that is never read stalls the whole device.
+class BlockingEchoDevice {
+ public:
+  explicit BlockingEchoDevice(const std::string& path) : path_(path) {
+    listen_ = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    EXPECT_EQ(0, bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    EXPECT_EQ(0, listen(listen_, 16));
+    vhid::Hello hello;
+    hello.vendorId = 0x1D57;
+    hello.productId = 0xFA60;
+    hello.versionNumber = 0x0200;
+    hello.reportDescriptor = testsupport::MouseVendorDescriptor();
+    hello_ = vhid::EncodeHello(hello);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~BlockingEchoDevice() {
+    stop_ = true;
+    {
+      std::lock_guard guard(lock_);
+      shutdown(listen_, SHUT_RDWR);
+      for (int fd : connections_) shutdown(fd, SHUT_RDWR);  // ends a blocked send
+    }
+    thread_.join();
+    for (int fd : connections_) close(fd);
+    close(listen_);
+    unlink(path_.c_str());
+  }
+
+ private:
+  void Run() {
+    while (!stop_) {
+      std::vector<pollfd> fds{{listen_, POLLIN, 0}};
+      {
+        std::lock_guard guard(lock_);
+        for (int fd : connections_) fds.push_back({fd, POLLIN, 0});
+      }
+      if (poll(fds.data(), fds.size(), 50) <= 0) continue;
+      if (fds[0].revents & POLLIN) {
+        int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0 && send(fd, hello_.data(), hello_.size(), MSG_NOSIGNAL) > 0) {
+          std::lock_guard guard(lock_);
+          connections_.push_back(fd);
+        } else if (fd >= 0) {
+          close(fd);
+        }
+      }
+      for (size_t i = 1; i < fds.size(); ++i) {
+        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        uint8_t packet[64];
+        ssize_t n = recv(fds[i].fd, packet, sizeof packet, MSG_DONTWAIT);
+        if (n <= 0) {
+          std::lock_guard guard(lock_);
+          std::erase(connections_, fds[i].fd);
+          close(fds[i].fd);
+          continue;
+        }
+        std::vector<int> everyone;
+        {
+          std::lock_guard guard(lock_);
+          everyone = connections_;
+        }
+        for (int fd : everyone) send(fd, packet, static_cast<size_t>(n), MSG_NOSIGNAL);
+      }
+    }
+  }
+
+  std::string path_;
+  int listen_ = -1;
+  std::vector<uint8_t> hello_;
+  std::mutex lock_;
+  std::vector<int> connections_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST(CommandLinkTraffic, ManyRepliesDoNotStallADeviceThatSendsToEveryConnection) {
+  TempDeviceDir dir;
+  BlockingEchoDevice device(dir.Devices() + "/blocking.vhid");
+  CQM27USBComm link(kShortTimeoutMs, kShortTimeoutMs);
+  ASSERT_EQ(0, link.OpenWithReader(dir.Devices() + "/blocking.vhid"));
+  // Far more replies than a connection's unread queue holds.
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(1, link.GetVersion()) << "command " << i;
+  link.Close();
 }
 
 }  // namespace

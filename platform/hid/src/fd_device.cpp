@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
+#include <mutex>
 
 #include "hid_internal.h"
 #include "qm27/vhid_wire.h"
@@ -17,6 +19,9 @@ namespace qm27::hid::detail {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Unread reports one handle keeps, as a hidraw file does.
+constexpr size_t kUnreadLimit = 64;
 
 // Milliseconds left until deadline for poll(); -1 waits without limit.
 // An empty packet reads like end of file: only a hang-up means the peer is gone.
@@ -50,6 +55,7 @@ class FdDevice final : public HidDevice {
     if (!(access_ & kAccessWrite)) return kErrAccessDenied;
     if (fd_ < 0) return kErrInvalidHandle;
     if (data == nullptr || length == 0) return kErrInvalidParameter;
+    CollectUnread();
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;) {
       ssize_t n = isSocket_ ? send(fd_, data, length, MSG_NOSIGNAL | MSG_DONTWAIT)
@@ -74,6 +80,11 @@ class FdDevice final : public HidDevice {
     if (fd_ < 0) return kErrInvalidHandle;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;) {
+      if (std::vector<uint8_t> queued; TakeUnread(queued)) {
+        int result = Deliver(queued.data(), queued.size(), buffer, length, received);
+        if (result != kErrNoMoreItems) return result;
+        continue;
+      }
       pollfd p[2] = {{wake_, POLLIN, 0}, {fd_, POLLIN, 0}};
       int r = poll(p, 2, RemainingMs(timeoutMs < 0, deadline));
       if (r < 0) {
@@ -96,36 +107,58 @@ class FdDevice final : public HidDevice {
     }
   }
 
+  void CollectUnread() override {
+    if (!isSocket_ || fd_ < 0 || !(access_ & kAccessRead)) return;
+    std::lock_guard guard(unreadLock_);
+    for (;;) {
+      ssize_t n = recv(fd_, scratch_.data(), scratch_.size(), MSG_DONTWAIT);
+      if (n <= 0) return;  // nothing more, or a hang-up that Read reports
+      unread_.emplace_back(scratch_.data(), scratch_.data() + n);
+      if (unread_.size() > kUnreadLimit) unread_.pop_front();
+    }
+  }
+
   void Interrupt() override {
     const uint64_t one = 1;
     if (wake_ >= 0) (void)!::write(wake_, &one, sizeof one);
   }
 
  private:
+  bool TakeUnread(std::vector<uint8_t>& out) {
+    std::lock_guard guard(unreadLock_);
+    if (unread_.empty()) return false;
+    out = std::move(unread_.front());
+    unread_.pop_front();
+    return true;
+  }
+
   // One report from the fd. kErrNoMoreItems: nothing (more) to deliver now.
   int ReceiveOne(uint8_t* buffer, size_t length, size_t& received) {
-    uint8_t* dest = scratch_.data() + 1;  // room for a prepended report id
-    const size_t room = scratch_.size() - 1;
-    ssize_t n = isSocket_ ? recv(fd_, dest, room, MSG_DONTWAIT) : ::read(fd_, dest, room);
+    std::unique_lock guard(unreadLock_);
+    ssize_t n = isSocket_ ? recv(fd_, scratch_.data(), scratch_.size(), MSG_DONTWAIT)
+                          : ::read(fd_, scratch_.data(), scratch_.size());
     if (n < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return kErrNoMoreItems;
       return TransferError(errno);
     }
     if (n == 0) return isSocket_ && PeerClosed(fd_) ? kErrDeviceNotConnected : kErrNoMoreItems;
-    size_t size = static_cast<size_t>(n);
+    return Deliver(scratch_.data(), static_cast<size_t>(n), buffer, length, received);
+  }
+
+  // Hands one report of the node to the caller when it belongs to this interface.
+  int Deliver(const uint8_t* packet, size_t n, uint8_t* buffer, size_t length, size_t& received) {
+    if (n == 0) return kErrNoMoreItems;
     if (filter_.byReportId &&
-        std::find(filter_.reportIds.begin(), filter_.reportIds.end(), dest[0]) ==
+        std::find(filter_.reportIds.begin(), filter_.reportIds.end(), packet[0]) ==
             filter_.reportIds.end())
       return kErrNoMoreItems;  // a report of another collection of the node
-    if (filter_.prependZeroId) {
-      --dest;
-      dest[0] = 0;
-      ++size;
-    }
+    const size_t idByte = filter_.prependZeroId ? 1 : 0;
+    const size_t size = n + idByte;
     if (filter_.longestReport != 0 && size > filter_.longestReport)
       return kErrNoMoreItems;  // longer than any input report the descriptor declares
     if (length < size) return kErrInsufficientBuffer;
-    std::memcpy(buffer, dest, size);
+    if (idByte) buffer[0] = 0;
+    std::memcpy(buffer + idByte, packet, n);
     received = size;
     return kOk;
   }
@@ -137,6 +170,8 @@ class FdDevice final : public HidDevice {
   ReadFilter filter_;
   int wake_;
   std::vector<uint8_t> scratch_;
+  std::mutex unreadLock_;
+  std::deque<std::vector<uint8_t>> unread_;
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <numeric>
 #include <thread>
 
 #include "qm27/hid_platform.h"
@@ -174,6 +175,21 @@ TEST_F(VirtualDeviceTest, EveryConnectionGetsEachInputReport) {
     EXPECT_EQ(device->Read(buffer, sizeof buffer, received, 1000), kOk);
     EXPECT_EQ(received, 8u);
   }
+}
+
+TEST_F(VirtualDeviceTest, AHandleNobodyReadsKeepsItsNewest64ReportsInOrder) {
+  auto device = OpenDevice();
+  for (uint8_t i = 0; i < 100; ++i) server_.SendInput({0xB3, 0x24, i, 0, 0, 0, 0, 0});
+  device->CollectUnread();
+  device->CollectUnread();  // nothing new: changes nothing
+  server_.SendInput({0xB3, 0x24, 100, 0, 0, 0, 0, 0});  // still on the connection
+  std::vector<int> seen;
+  uint8_t buffer[8];
+  size_t received = 0;
+  while (device->Read(buffer, sizeof buffer, received, 50) == kOk) seen.push_back(buffer[2]);
+  std::vector<int> expected(65);
+  std::iota(expected.begin(), expected.end(), 36);
+  EXPECT_EQ(seen, expected);
 }
 
 TEST_F(VirtualDeviceTest, ReadTimesOutWithNothingPending) {

@@ -87,6 +87,10 @@ class CHIDComm {
   // Wakes a Read blocked on another thread at once (the reader thread's
   // stop signal). Does nothing when closed.
   void Interrupt();
+  // Moves the input reports waiting on the handle into its bounded queue of
+  // unread reports. The reader thread does this for the owner's handle,
+  // which the device also sends every report to but which nobody reads.
+  void CollectUnread();
 
   // Safe to ask from any thread: a device-change handler on the window's
   // thread may open or close the link while another thread waits for it.

@@ -189,6 +189,13 @@ class HidDevice {
   // It is not lost when no Read is blocked yet: the next Read returns
   // kErrOperationAborted at once.
   virtual void Interrupt() = 0;
+
+  // Takes the input reports waiting on the handle into its own queue of
+  // unread reports, which keeps the newest 64 as a hidraw file does; Read
+  // serves that queue first. A virtual device hands every report to every
+  // connection: a handle that nobody reads must not fill up and stall the
+  // device. Safe from any thread.
+  virtual void CollectUnread() {}
 };
 
 // Watches for HID interfaces coming and going (udev hidraw events and the
