@@ -3,7 +3,12 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <string>
 #include <thread>
@@ -97,10 +102,45 @@ class Watch final : public DeviceWatch {
           continue;
         }
         if (!name.ends_with(vhid::kSocketSuffix)) continue;
+        if ((event->mask & IN_CREATE) && !WaitUntilListening(folder_ + "/" + std::string(name)))
+          return;  // stopped meanwhile
         onChange_((event->mask & (IN_CREATE | IN_MOVED_TO)) ? kDeviceArrival
                                                             : kDeviceRemoveComplete);
       }
     }
+  }
+
+  // A device that binds its socket in place listens only a moment later:
+  // until then a connection is refused and the device would look absent.
+  // Waits (a bounded time) until it accepts; false when the watch stops.
+  bool WaitUntilListening(const std::string& path) {
+    constexpr int kTries = 100;
+    constexpr int kTryIntervalMs = 5;
+    constexpr int kHelloWaitMs = 1000;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return true;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+      int s = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      if (s < 0) return true;
+      if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        // Take the hello before leaving, as every probe does.
+        pollfd hello{s, POLLIN, 0};
+        if (poll(&hello, 1, kHelloWaitMs) > 0) {
+          uint8_t packet[vhid::kHelloHeaderSize + vhid::kMaxDescriptorSize];
+          (void)!recv(s, packet, sizeof packet, MSG_DONTWAIT);
+        }
+        close(s);
+        return true;
+      }
+      const bool refused = errno == ECONNREFUSED;
+      close(s);
+      if (!refused) return true;
+      pollfd p{stop_, POLLIN, 0};
+      if (poll(&p, 1, kTryIntervalMs) > 0) return false;
+    }
+    return true;
   }
 
   std::function<void(uintptr_t)> onChange_;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -412,6 +413,54 @@ TEST(VirtualWatch, SeesPlugAndUnplug) {
   const auto start = Clock::now();
   watch.reset();
   EXPECT_LT(Clock::now() - start, 300ms);  // stopping does not wait for an event
+}
+
+// A device that binds its socket file in place and starts listening a moment
+// later: the arrival is announced once the device can be reached.
+TEST(VirtualWatch, AnnouncesABoundSocketOnceItListens) {
+  VirtualFolder folder;
+  const std::string path = folder.Socket("late");
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<bool> reachableAtArrival;
+  auto watch = DeviceWatch::Start([&](uintptr_t event) {
+    if (event != kDeviceArrival) return;
+    HidDeviceCaps caps{};
+    const bool reachable = ProbeCaps(path, caps);
+    std::lock_guard guard(lock);
+    reachableAtArrival.push_back(reachable);
+    changed.notify_all();
+  });
+  int listener = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
+  std::this_thread::sleep_for(100ms);
+  ASSERT_EQ(0, listen(listener, 8));
+  std::atomic<bool> stop{false};
+  std::thread device([&] {  // answers the probes with its hello
+    const auto hello = vhid::EncodeHello(Identity(testing::kVendor8Byte));
+    while (!stop) {
+      pollfd p{listener, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      int connection = accept(listener, nullptr, nullptr);
+      if (connection < 0) continue;
+      send(connection, hello.data(), hello.size(), MSG_NOSIGNAL);
+      close(connection);
+    }
+  });
+  {
+    std::unique_lock guard(lock);
+    EXPECT_TRUE(changed.wait_for(guard, 5s, [&] {
+      return std::find(reachableAtArrival.begin(), reachableAtArrival.end(), true) !=
+             reachableAtArrival.end();
+    }));
+  }
+  watch.reset();
+  stop = true;
+  device.join();
+  close(listener);
 }
 
 TEST(VirtualWatch, FollowsAFolderMadeAfterTheWatchStarted) {
