@@ -1,6 +1,7 @@
 #include "qm27/virtual_mouse.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -154,6 +155,17 @@ struct VirtualMouse::Impl {
     savedSettings = bytes;
   }
 
+  // A reply latency is a promise about the device, not a minimum: without
+  // this the kernel's default timer slack adds tens of microseconds to every
+  // reply. Per thread, so set on the thread that serves the commands.
+  static void UsePreciseTimers() {
+    thread_local bool done = false;
+    if (!done) {
+      prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+      done = true;
+    }
+  }
+
   // Writes the settings when they changed (new file, then rename: never half a file).
   void StoreSettings() {
     const auto bytes = SettingsBytes();
@@ -263,6 +275,10 @@ struct VirtualMouse::Impl {
 
   void OnOutput(const uint8_t* data, size_t length) {
     if (length != kReportSize || data[0] != kReportId) return;
+    // The latency runs from the command's arrival, so the mouse's own work
+    // (flash and settings files) is part of it, as on a real device.
+    const auto arrived = std::chrono::steady_clock::now();
+    UsePreciseTimers();
     Report reply;
     std::chrono::milliseconds delay;
     {
@@ -282,7 +298,9 @@ struct VirtualMouse::Impl {
       delay = latency;
     }
     std::unique_lock guard(lock);
-    if (delay.count() > 0 && stopWake.wait_for(guard, delay, [this] { return stopping; })) return;
+    if (delay.count() > 0 &&
+        stopWake.wait_until(guard, arrived + delay, [this] { return stopping; }))
+      return;
     if (dropCount > 0) {
       --dropCount;
       return;
