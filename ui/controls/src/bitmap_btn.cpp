@@ -9,14 +9,27 @@
 namespace qm27 {
 namespace {
 
-QPixmap Cut(const QImage* full, const QRect& rect) {
+QImage Cut(const QImage* full, const QRect& rect) {
   if (!full || full->isNull()) return {};
-  return QPixmap::fromImage(full->copy(rect));
+  return full->copy(rect);
 }
 
-QPixmap Decode(const QString& path) {
-  QImage image(path);
+QPixmap ToPixmap(const QImage& image) {
   return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+}
+
+// The normal face greyed and flattened towards mid-grey, transparency kept,
+// so a button without a disabled picture of its own still looks unavailable.
+QPixmap Dimmed(const QImage& face) {
+  QImage image = face.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const int grey = (qGray(row[x]) + 0x80) / 2;
+      row[x] = qRgba(grey, grey, grey, qAlpha(row[x]));
+    }
+  }
+  return QPixmap::fromImage(image);
 }
 
 }  // namespace
@@ -35,23 +48,25 @@ void CBitmapBtn::Create(const QRect& rect, int id) {
 
 void CBitmapBtn::SetImages(const QRect& rect, const QImage* normal, const QImage* over,
                            const QImage* down, const QImage* disabled) {
-  normal_ = Cut(normal, rect);
-  over_ = Cut(over, rect);
-  down_ = Cut(down, rect);
-  disabled_ = Cut(disabled, rect);
+  SetFaces(Cut(normal, rect), Cut(over, rect), Cut(down, rect), Cut(disabled, rect));
   picturesFromFiles_ = false;
-  update();
 }
 
 bool CBitmapBtn::LoadImages(const QString& normal, const QString& over, const QString& down,
                             const QString& disabled) {
-  normal_ = Decode(normal);
-  over_ = Decode(over);
-  down_ = Decode(down);
-  disabled_ = Decode(disabled);
+  SetFaces(QImage(normal), QImage(over), QImage(down), QImage(disabled));
   picturesFromFiles_ = true;
-  update();
   return !normal_.isNull();
+}
+
+void CBitmapBtn::SetFaces(const QImage& normal, const QImage& over, const QImage& down,
+                          const QImage& disabled) {
+  normal_ = ToPixmap(normal);
+  over_ = ToPixmap(over);
+  down_ = ToPixmap(down);
+  // Windows that have no disabled picture pass their normal one instead.
+  disabled_ = !normal.isNull() && disabled == normal ? Dimmed(normal) : ToPixmap(disabled);
+  update();
 }
 
 void CBitmapBtn::SetCheck(int checked) {

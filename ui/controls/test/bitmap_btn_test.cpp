@@ -89,6 +89,52 @@ TEST_F(BitmapBtnTest, DisabledButtonShowsOnlyItsDisabledPicture) {
           << "no caption on a disabled button, at " << x << "," << y;
 }
 
+// Pages and dialogs hand their normal picture over as the disabled one; the
+// button must still look unavailable then.
+TEST_F(BitmapBtnTest, DisabledFaceEqualToTheNormalOneIsGreyed) {
+  const QImage sharedCopy = normal_;
+  QImage deepCopy = normal_.copy();
+  struct Case {
+    const char* name;
+    const QImage* disabled;
+  } cases[] = {{"same picture", &normal_}, {"shared copy", &sharedCopy}, {"equal pixels", &deepCopy}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    button_->SetImages(kRect, &normal_, &over_, &down_, c.disabled);
+    button_->setEnabled(false);
+    const QImage shown = button_->grab().toImage();
+    for (QPoint p : {QPoint(1, 1), QPoint(40, 15)}) {
+      const QRgb normal = CodedPixel(kRect.x() + p.x(), kRect.y() + p.y(), test::kNormalBlue);
+      const QRgb face = shown.pixel(p);
+      EXPECT_NE(face, normal);
+      EXPECT_EQ(qRed(face), qGreen(face));
+      EXPECT_EQ(qGreen(face), qBlue(face));
+      EXPECT_EQ(qRed(face), (qGray(normal) + 0x80) / 2);
+    }
+    button_->setEnabled(true);
+    EXPECT_EQ(ShownBlue(), test::kNormalBlue);
+  }
+}
+
+TEST(BitmapBtnFiles, DisabledFileEqualToTheNormalOneIsGreyed) {
+  test::App();
+  test::FixtureSkin skin;
+  CBitmapBtn button;
+  const QString normal = skin.Path("pics/dialog_normal.png");
+  ASSERT_TRUE(button.LoadImages(normal, normal, normal, normal));
+  button.resize(button.sizeHint());
+  button.setEnabled(false);
+  const QImage shown = button.grab().toImage();
+  const QImage picture(normal);
+  int greyed = 0;
+  for (int y = 0; y < shown.height(); y += 7)
+    for (int x = 0; x < shown.width(); x += 7) {
+      const QRgb face = shown.pixel(x, y);
+      greyed += qRed(face) == qBlue(face) && qRed(face) == (qGray(picture.pixel(x, y)) + 0x80) / 2;
+    }
+  EXPECT_EQ(greyed, ((shown.height() + 6) / 7) * ((shown.width() + 6) / 7));
+}
+
 TEST_F(BitmapBtnTest, PushButtonClickSendsTheCommandAtOnce) {
   QTest::mouseClick(button_, Qt::LeftButton);
   const auto commands = parent_.Take(kWmCommand);

@@ -31,7 +31,8 @@ class CBitmapBtn : public win::Window<QAbstractButton> {
   int Id() const { return id_; }
 
   // Cuts each state's picture out of the full pictures at `rect`; a null or
-  // empty source leaves that state without a picture.
+  // empty source leaves that state without a picture. A disabled piece equal
+  // to the normal one is shown greyed.
   void SetImages(const QRect& rect, const QImage* normal, const QImage* over, const QImage* down,
                  const QImage* disabled);
   // Decodes the four state pictures from files; true when the normal one loaded.
@@ -72,6 +73,8 @@ class CBitmapBtn : public win::Window<QAbstractButton> {
  private:
   enum class Face { kNormal, kOver, kDown, kDisabled };
 
+  void SetFaces(const QImage& normal, const QImage& over, const QImage& down,
+                const QImage& disabled);
   Face CurrentFace() const;
   void PaintCaption(QPainter& painter, bool highlighted) const;
   void SetHover(bool hover);
