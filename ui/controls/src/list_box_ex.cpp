@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 #include "caption_font.h"
 
 namespace qm27 {
@@ -146,7 +148,13 @@ void CListBoxEx::StartEdit(int row) {
   CloseEdit();
   editRow_ = row;
   auto* editor = new QLineEdit(it->text(), viewport());
-  editor->setMaxLength(kEditMaxLength);
+  // The limit stops typing, never cuts a longer name already there: the
+  // editor may hold what the row holds and may only shrink towards the limit.
+  const auto keepLimit = [editor] {
+    editor->setMaxLength(std::max<int>(kEditMaxLength, static_cast<int>(editor->text().size())));
+  };
+  keepLimit();
+  connect(editor, &QLineEdit::textChanged, editor, keepLimit);
   editor->setFont(font());
   editor->setFrame(true);
   editor->setGeometry(visualItemRect(it));

@@ -103,6 +103,26 @@ TEST_F(ListBoxExTest, EditorTakesAtMostTenCharacters) {
   EXPECT_EQ(list_.item(0)->text(), "ABCDEFGHIJ");
 }
 
+// The limit holds back typing only: a longer name already in the row
+// survives opening and committing the editor, and can only shrink.
+TEST_F(ListBoxExTest, EditorKeepsALongerNameAndOnlyLetsItShrink) {
+  const int row = list_.AddItem("Sniper burst 12", CListBoxEx::kText);
+  OpenEditorOn(row);
+  EXPECT_EQ(list_.Editor()->text(), "Sniper burst 12");
+  QTest::keyClick(list_.Editor(), Qt::Key_Return);
+  EXPECT_EQ(list_.item(row)->text(), "Sniper burst 12");
+
+  OpenEditorOn(row);
+  QTest::keyClick(list_.Editor(), Qt::Key_End);
+  QTest::keyClicks(list_.Editor(), "3");
+  EXPECT_EQ(list_.Editor()->text(), "Sniper burst 12");
+  for (int i = 0; i < 7; ++i) QTest::keyClick(list_.Editor(), Qt::Key_Backspace);
+  QTest::keyClicks(list_.Editor(), "XYZ");
+  EXPECT_EQ(list_.Editor()->text(), "Sniper bXY");
+  QTest::keyClick(list_.Editor(), Qt::Key_Return);
+  EXPECT_EQ(list_.item(row)->text(), "Sniper bXY");
+}
+
 TEST_F(ListBoxExTest, EscapeCancelsAndReselectsTheRow) {
   OpenEditorOn(0);
   list_.setCurrentRow(2);
