@@ -52,9 +52,6 @@ TEST_F(Gallery, EveryStateOfEverySceneLooksDifferentFromRest) {
     for (Shot shot : {Shot::Hover, Shot::Pressed, Shot::Checked, Shot::Disabled}) {
       const QImage image = Capture(*scene, shot);
       EXPECT_EQ(image.size(), normal.size()) << ShotName(shot);
-      // Pages and dialogs have no disabled picture of their own (their
-      // buttons show the normal one); only the main window's scenes differ.
-      if (shot == Shot::Disabled && !name.startsWith("main") && name != "progress") continue;
       EXPECT_NE(image, normal) << ShotName(shot);
     }
     // Capturing leaves the scene at rest.
