@@ -18,14 +18,22 @@ QPixmap ToPixmap(const QImage& image) {
   return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 
-// The normal face greyed and flattened towards mid-grey, transparency kept,
-// so a button without a disabled picture of its own still looks unavailable.
+// The normal face greyed at half its contrast around its own mean, with its
+// transparency kept, so a button without a disabled picture of its own
+// still looks unavailable without standing out from the window behind it.
 QPixmap Dimmed(const QImage& face) {
   QImage image = face.convertToFormat(QImage::Format_ARGB32);
+  long long sum = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) sum += qGray(row[x]);
+  }
+  const long long pixels = static_cast<long long>(image.width()) * image.height();
+  const int mean = pixels > 0 ? static_cast<int>(sum / pixels) : 0;
   for (int y = 0; y < image.height(); ++y) {
     auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < image.width(); ++x) {
-      const int grey = (qGray(row[x]) + 0x80) / 2;
+      const int grey = (qGray(row[x]) + mean) / 2;
       row[x] = qRgba(grey, grey, grey, qAlpha(row[x]));
     }
   }

@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "fixture_skin.h"
@@ -89,6 +91,25 @@ TEST_F(BitmapBtnTest, DisabledButtonShowsOnlyItsDisabledPicture) {
           << "no caption on a disabled button, at " << x << "," << y;
 }
 
+// A greyed face: every pixel grey, none as in the normal face, and the
+// spread between its lightest and darkest pixel at most half the normal one.
+void ExpectGreyedNormalFace(const QImage& shown, const QImage& normal) {
+  ASSERT_EQ(shown.size(), normal.size());
+  int minShown = 255, maxShown = 0, minNormal = 255, maxNormal = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) {
+      const QRgb face = shown.pixel(x, y);
+      ASSERT_TRUE(qRed(face) == qGreen(face) && qGreen(face) == qBlue(face)) << x << "," << y;
+      ASSERT_NE(face, normal.pixel(x, y)) << x << "," << y;
+      minShown = std::min(minShown, qRed(face));
+      maxShown = std::max(maxShown, qRed(face));
+      minNormal = std::min(minNormal, qGray(normal.pixel(x, y)));
+      maxNormal = std::max(maxNormal, qGray(normal.pixel(x, y)));
+    }
+  EXPECT_GT(maxNormal - minNormal, 20);
+  EXPECT_LE(maxShown - minShown, (maxNormal - minNormal) / 2 + 1);
+}
+
 // Pages and dialogs hand their normal picture over as the disabled one; the
 // button must still look unavailable then.
 TEST_F(BitmapBtnTest, DisabledFaceEqualToTheNormalOneIsGreyed) {
@@ -102,15 +123,7 @@ TEST_F(BitmapBtnTest, DisabledFaceEqualToTheNormalOneIsGreyed) {
     SCOPED_TRACE(c.name);
     button_->SetImages(kRect, &normal_, &over_, &down_, c.disabled);
     button_->setEnabled(false);
-    const QImage shown = button_->grab().toImage();
-    for (QPoint p : {QPoint(1, 1), QPoint(40, 15)}) {
-      const QRgb normal = CodedPixel(kRect.x() + p.x(), kRect.y() + p.y(), test::kNormalBlue);
-      const QRgb face = shown.pixel(p);
-      EXPECT_NE(face, normal);
-      EXPECT_EQ(qRed(face), qGreen(face));
-      EXPECT_EQ(qGreen(face), qBlue(face));
-      EXPECT_EQ(qRed(face), (qGray(normal) + 0x80) / 2);
-    }
+    ExpectGreyedNormalFace(button_->grab().toImage(), normal_.copy(kRect));
     button_->setEnabled(true);
     EXPECT_EQ(ShownBlue(), test::kNormalBlue);
   }
@@ -124,15 +137,7 @@ TEST(BitmapBtnFiles, DisabledFileEqualToTheNormalOneIsGreyed) {
   ASSERT_TRUE(button.LoadImages(normal, normal, normal, normal));
   button.resize(button.sizeHint());
   button.setEnabled(false);
-  const QImage shown = button.grab().toImage();
-  const QImage picture(normal);
-  int greyed = 0;
-  for (int y = 0; y < shown.height(); y += 7)
-    for (int x = 0; x < shown.width(); x += 7) {
-      const QRgb face = shown.pixel(x, y);
-      greyed += qRed(face) == qBlue(face) && qRed(face) == (qGray(picture.pixel(x, y)) + 0x80) / 2;
-    }
-  EXPECT_EQ(greyed, ((shown.height() + 6) / 7) * ((shown.width() + 6) / 7));
+  ExpectGreyedNormalFace(button.grab().toImage(), QImage(normal));
 }
 
 TEST_F(BitmapBtnTest, PushButtonClickSendsTheCommandAtOnce) {
