@@ -56,9 +56,9 @@ QString SampleFunction(int button) {
 QString MenuEntry(int index) {
   static const char* const fallback[22] = {
       "Macro",        "Media",          "Profile switch", "DPI switch",   "Apps & browser", "Left button",
-      "Right button", "Middle button",  "Double click",   "Keyboard shortcut…", "Disabled", "Forward button",
+      "Right button", "Middle button",  "Double click",   "Shortcut…", "Disabled", "Forward button",
       "Back button",  "Scroll up",      "Scroll down",    "Scroll left",  "Scroll right",   "Launch program…",
-      "Fire key",     "Combo key",      "Super (Windows) key", "Show this tool"};
+      "Fire key",     "Combo key",      "Super key", "Show this tool"};
   return Text(static_cast<L>(static_cast<int>(L::MAJOR_FUN_MACRO) + index), fallback[index]);
 }
 
