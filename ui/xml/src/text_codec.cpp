@@ -3,6 +3,8 @@
 #include <langinfo.h>
 
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "qm27/charset.h"
 
@@ -43,6 +45,26 @@ size_t Utf8SequenceLength(std::string_view s, char32_t& cp) {
   if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
   return length;
 }
+
+// Opening a converter costs far more than a short conversion, so each thread
+// keeps the ones it opened; they are reset before every use.
+class ConverterCache {
+ public:
+  ~ConverterCache() {
+    for (auto& [name, cd] : converters_)
+      if (cd != kInvalid) iconv_close(cd);
+  }
+  iconv_t Get(const char* charset) {
+    auto [it, added] = converters_.try_emplace(charset, kInvalid);
+    if (added) it->second = iconv_open("UTF-16LE", charset);
+    if (it->second != kInvalid) iconv(it->second, nullptr, nullptr, nullptr, nullptr);
+    return it->second;
+  }
+  static inline const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
+
+ private:
+  std::map<std::string, iconv_t, std::less<>> converters_;
+};
 
 }  // namespace
 
@@ -110,8 +132,9 @@ std::string DefaultEightBitCharset() {
 }
 
 bool ConvertWithIconv(const char* charset, std::string_view bytes, std::u16string& out) {
-  iconv_t cd = iconv_open("UTF-16LE", charset);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  thread_local ConverterCache cache;
+  iconv_t cd = cache.Get(charset);
+  if (cd == ConverterCache::kInvalid) return false;
   out.clear();
   out.reserve(bytes.size());
   char* in = const_cast<char*>(bytes.data());  // iconv's signature; it does not write
@@ -146,7 +169,6 @@ bool ConvertWithIconv(const char* charset, std::string_view bytes, std::u16strin
     if (inLeft > 0) out.push_back(kReplacement);
     break;
   }
-  iconv_close(cd);
   return true;
 }
 
