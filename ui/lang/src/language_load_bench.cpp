@@ -88,13 +88,23 @@ std::string ToGb2312(std::string utf8) {
   return out;
 }
 
-fs::path WriteTemp(const std::string& name, const std::string& bytes) {
-  static const fs::path dir = [] {
+// A temporary folder for the files, removed at exit.
+struct TempDir {
+  TempDir() {
     std::string pattern = (fs::temp_directory_path() / "qm27-lang-bench-XXXXXX").string();
-    return fs::path(::mkdtemp(pattern.data()));
-  }();
-  std::ofstream(dir / name, std::ios::binary) << bytes;
-  return dir / name;
+    path = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  fs::path path;
+};
+
+fs::path WriteTemp(const std::string& name, const std::string& bytes) {
+  static TempDir dir;
+  std::ofstream(dir.path / name, std::ios::binary) << bytes;
+  return dir.path / name;
 }
 
 void BM_LoadLanguageStrings(benchmark::State& state, const std::string& bytes, const char* name) {
@@ -114,9 +124,11 @@ void BM_LoadLanguageStrings(benchmark::State& state, const std::string& bytes, c
 }
 
 const std::string kUtf8 = MakeLanguageFile(200 * 1024);
+// Mostly ASCII text doubles in UTF-16: half the content makes 200 KB.
+const std::string kUtf16 = ToUtf16Le(MakeLanguageFile(100 * 1024));
 
 BENCHMARK_CAPTURE(BM_LoadLanguageStrings, utf8, kUtf8, "utf8.xml")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LoadLanguageStrings, utf16le, ToUtf16Le(kUtf8), "utf16.xml")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadLanguageStrings, utf16le, kUtf16, "utf16.xml")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoadLanguageStrings, gb2312, ToGb2312(kUtf8), "gb2312.xml")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -227,12 +227,15 @@ void XmlDocument::Decode(std::string_view bytes) {
     return;
   }
 
-  // Byte files: byte 0 is dropped.
-  std::string clean;
-  clean.reserve(body.size());
-  std::copy_if(body.begin(), body.end(), std::back_inserter(clean), [](char c) { return c != 0; });
-  if (clean.size() != body.size())
-    d += Printf("(%lld nulls removed) ", static_cast<long long>(body.size() - clean.size()));
+  // Byte files: byte 0 is dropped (copying only when there is one).
+  std::string withoutNulls;
+  std::string_view clean = body;
+  if (body.find('\0') != std::string_view::npos) {
+    withoutNulls.reserve(body.size());
+    std::copy_if(body.begin(), body.end(), std::back_inserter(withoutNulls), [](char c) { return c != 0; });
+    d += Printf("(%lld nulls removed) ", static_cast<long long>(body.size() - withoutNulls.size()));
+    clean = withoutNulls;
+  }
   if (encoding_.empty() && IsValidUtf8(clean)) {
     encoding_ = "UTF-8";
     d += "(used UTF-8 detection) ";

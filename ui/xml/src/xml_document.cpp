@@ -1,7 +1,6 @@
 #include "qm27/xml_document.h"
 
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "entities.h"
@@ -136,12 +135,19 @@ bool XmlDocument::Load(const std::filesystem::path& path) {
     diagnostics_ = "Cannot open file";
     return false;
   }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  bytes.resize(static_cast<size_t>(size));
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));  // the file may have shrunk meanwhile
   if (in.bad()) {
     diagnostics_ = "Cannot read file";
     return false;
   }
-  return LoadBytes(bytes);
+  Clear();
+  Decode(bytes);
+  std::string().swap(bytes);  // the text is all that is needed from here on
+  bool ok = Parse();
+  ResetPosition();
+  return ok;
 }
 
 bool XmlDocument::LoadBytes(std::string_view bytes) {
