@@ -6,10 +6,10 @@
 #include "qm27/controls/list_box_ex.h"
 #include "qm27/controls/page_dialog.h"
 #include "qm27/controls/png_slider.h"
-#include "qm27/ini_file.h"
-#include "qm27/language_strings.h"
-#include "qm27/skin_catalogue.h"
-#include "qm27/skin_layout.h"
+#include "qm27/skin/ini_file.h"
+#include "qm27/lang/language_strings.h"
+#include "qm27/skin/skin_catalogue.h"
+#include "qm27/skingen/skin_layout.h"
 
 #include <QApplication>
 #include <QDir>

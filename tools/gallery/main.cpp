@@ -7,7 +7,7 @@
 // FILE, by default the Language.xml beside the skin.
 #include "gallery.h"
 
-#include "qm27/language_strings.h"
+#include "qm27/lang/language_strings.h"
 
 #include <QApplication>
 #include <QListWidget>

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "command.h"
-#include "qm27/qm27_usb_comm.h"
+#include "qm27/comm/qm27_usb_comm.h"
 
 namespace qm27::cli {
 namespace {

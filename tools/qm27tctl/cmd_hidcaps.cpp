@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "command.h"
-#include "qm27/hid_platform.h"
+#include "qm27/hid/hid_platform.h"
 
 namespace qm27::cli {
 namespace {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "command.h"
-#include "qm27/device_image.h"
-#include "qm27/device_programming.h"
-#include "qm27/headless_apply.h"
-#include "qm27/macro_store.h"
-#include "qm27/profile.h"
-#include "qm27/qm27_usb_comm.h"
+#include "qm27/image/device_image.h"
+#include "qm27/image/device_programming.h"
+#include "qm27/headless/headless_apply.h"
+#include "qm27/macro/macro_store.h"
+#include "qm27/profile/profile.h"
+#include "qm27/comm/qm27_usb_comm.h"
 
 namespace qm27::cli {
 namespace {

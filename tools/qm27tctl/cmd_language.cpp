@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "command.h"
-#include "qm27/charset.h"
-#include "qm27/language_strings.h"
+#include "qm27/xml/charset.h"
+#include "qm27/lang/language_strings.h"
 
 namespace qm27::cli {
 namespace {

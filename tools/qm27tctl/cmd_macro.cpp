@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "command.h"
-#include "qm27/macro_store.h"
+#include "qm27/macro/macro_store.h"
 #include "records_text.h"
 
 namespace qm27::cli {

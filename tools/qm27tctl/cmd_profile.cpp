@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "command.h"
-#include "qm27/profile.h"
+#include "qm27/profile/profile.h"
 #include "records_text.h"
 
 namespace qm27::cli {

@@ -2,7 +2,7 @@
 // and prints one line per problem; exit code 0 only for a clean skin.
 #include "command.h"
 
-#include "qm27/skin_check.h"
+#include "qm27/skincheck/skin_check.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "qm27/fs.h"
+#include "qm27/fs/fs.h"
 
 namespace qm27::cli {
 

@@ -1,7 +1,7 @@
-#include "qm27/skin_check.h"
+#include "qm27/skincheck/skin_check.h"
 
-#include "qm27/ini_file.h"
-#include "qm27/skin_catalogue.h"
+#include "qm27/skin/ini_file.h"
+#include "qm27/skin/skin_catalogue.h"
 
 #include <QImage>
 #include <QImageReader>

@@ -4,9 +4,9 @@
 // 0-200 (four tabs), bottom bar 556-620 (profile file actions, Default,
 // Apply, OK, Cancel), content 200-960 x 56-556 for the pages. Grid of 8 px,
 // 16 px page padding, controls at least 28 px high where the format allows.
-#include "qm27/skin_layout.h"
-#include "qm27/skin_paint.h"
-#include "qm27/virtual_mouse.h"
+#include "qm27/skingen/skin_layout.h"
+#include "qm27/skingen/skin_paint.h"
+#include "qm27/comm/qm27_usb_comm.h"
 
 #include <QPainter>
 
@@ -550,7 +550,7 @@ std::vector<Window> BuildSkin() {
   char value[16];
   // The main window shows itself only for a mouse whose version reply
   // carries this value: the one the mouse (and the virtual mouse) reports.
-  std::snprintf(value, sizeof value, "%08X", static_cast<unsigned>(vmouse::kDefaultProductValue));
+  std::snprintf(value, sizeof value, "%08X", static_cast<unsigned>(kMouseProductValue));
   product.values.push_back({"ProductID", value});
   skin.push_back(product);
   skin.push_back(KeyDefinePage());

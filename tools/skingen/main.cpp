@@ -1,6 +1,6 @@
 // qm27t-skingen FOLDER: draws the default skin into FOLDER (Setup.ini, the
 // pictures it names, the menu pictures and the tray icons).
-#include "qm27/skin_writer.h"
+#include "qm27/skingen/skin_writer.h"
 
 #include <QGuiApplication>
 

@@ -1,6 +1,6 @@
 // Painting the default skin: backgrounds, texts and every control look in
 // its four states. Crisp 1 px lines sit on half pixels; fills are flat.
-#include "qm27/skin_paint.h"
+#include "qm27/skingen/skin_paint.h"
 
 #include <QFont>
 #include <QLinearGradient>

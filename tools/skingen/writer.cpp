@@ -1,8 +1,8 @@
 // Setup.ini and the picture files of the default skin.
-#include "qm27/skin_writer.h"
+#include "qm27/skingen/skin_writer.h"
 
-#include "qm27/skin_layout.h"
-#include "qm27/skin_paint.h"
+#include "qm27/skingen/skin_layout.h"
+#include "qm27/skingen/skin_paint.h"
 
 #include <QImage>
 #include <QString>

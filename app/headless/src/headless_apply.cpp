@@ -1,11 +1,11 @@
-#include "qm27/headless_apply.h"
+#include "qm27/headless/headless_apply.h"
 
 #include <cstdio>
 #include <fstream>
 #include <system_error>
 
-#include "qm27/fs.h"
-#include "qm27/profile.h"
+#include "qm27/fs/fs.h"
+#include "qm27/profile/profile.h"
 
 namespace qm27 {
 namespace {

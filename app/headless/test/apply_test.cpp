@@ -11,9 +11,9 @@
 
 #include "image_test_util.h"
 #include "mouse_fixture.h"
-#include "qm27/fs_testsupport.h"
-#include "qm27/headless_apply.h"
-#include "qm27/qm27_usb_comm.h"
+#include "qm27/fs/testsupport.h"
+#include "qm27/headless/headless_apply.h"
+#include "qm27/comm/qm27_usb_comm.h"
 #include "qm27/testsupport/temp_device_dir.h"
 
 namespace qm27 {

@@ -1,4 +1,4 @@
-#include "qm27/hid_comm.h"
+#include "qm27/comm/hid_comm.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <vector>
 
-#include "qm27/hid_comm.h"
+#include "qm27/comm/hid_comm.h"
 
 namespace qm27 {
 

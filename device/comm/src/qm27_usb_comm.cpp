@@ -1,9 +1,9 @@
-#include "qm27/qm27_usb_comm.h"
+#include "qm27/comm/qm27_usb_comm.h"
 
 #include <algorithm>
 #include <chrono>
 
-#include "qm27/le.h"
+#include "qm27/bytes/le.h"
 #include "trace.h"
 
 namespace qm27 {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "qm27/hid_comm.h"
+#include "qm27/comm/hid_comm.h"
 
 namespace qm27::trace {
 

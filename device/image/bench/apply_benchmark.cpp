@@ -10,8 +10,8 @@
 
 #include "image_test_util.h"
 #include "mouse_fixture.h"
-#include "qm27/device_programming.h"
-#include "qm27/qm27_usb_comm.h"
+#include "qm27/image/device_programming.h"
+#include "qm27/comm/qm27_usb_comm.h"
 
 namespace qm27 {
 namespace {

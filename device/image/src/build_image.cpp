@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "qm27/device_image.h"
+#include "qm27/image/device_image.h"
 
 namespace qm27 {
 namespace {

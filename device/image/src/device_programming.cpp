@@ -1,10 +1,10 @@
 // Read and programming sequences over the command link.
-#include "qm27/device_programming.h"
+#include "qm27/image/device_programming.h"
 
 #include <algorithm>
 
-#include "qm27/le.h"
-#include "qm27/qm27_usb_comm.h"
+#include "qm27/bytes/le.h"
+#include "qm27/comm/qm27_usb_comm.h"
 
 namespace qm27 {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "image_test_util.h"
-#include "qm27/device_image.h"
+#include "qm27/image/device_image.h"
 
 namespace qm27 {
 namespace {

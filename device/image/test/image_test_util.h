@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "qm27/device_image.h"
+#include "qm27/image/device_image.h"
 
 namespace qm27::test {
 

@@ -6,8 +6,8 @@
 #include <map>
 #include <memory>
 
-#include "qm27/device_image.h"
-#include "qm27/virtual_mouse.h"
+#include "qm27/image/device_image.h"
+#include "qm27/vmouse/virtual_mouse.h"
 
 namespace qm27::test {
 

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "mouse_fixture.h"
-#include "qm27/device_programming.h"
-#include "qm27/qm27_usb_comm.h"
+#include "qm27/image/device_programming.h"
+#include "qm27/comm/qm27_usb_comm.h"
 #include "qm27/testsupport/temp_device_dir.h"
 
 namespace qm27 {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "qm27/vhid_server.h"
+#include "qm27/vhid_server/vhid_server.h"
 
 namespace qm27::testsupport {
 

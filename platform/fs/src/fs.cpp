@@ -1,4 +1,4 @@
-#include "qm27/fs.h"
+#include "qm27/fs/fs.h"
 
 #include <fcntl.h>
 #include <pwd.h>

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "hid_internal.h"
-#include "qm27/vhid_wire.h"
+#include "qm27/hid/vhid_wire.h"
 
 namespace qm27::hid {
 namespace {

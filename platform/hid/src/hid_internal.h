@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "qm27/hid_platform.h"
+#include "qm27/hid/hid_platform.h"
 
 namespace qm27::hid::detail {
 

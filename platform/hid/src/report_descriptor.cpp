@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <map>
 
-#include "qm27/hid_platform.h"
+#include "qm27/hid/hid_platform.h"
 
 namespace qm27::hid {
 namespace {

@@ -10,7 +10,7 @@
 #include <iterator>
 
 #include "hid_internal.h"
-#include "qm27/vhid_wire.h"
+#include "qm27/hid/vhid_wire.h"
 
 namespace qm27::hid::detail {
 namespace {

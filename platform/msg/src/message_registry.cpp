@@ -1,4 +1,4 @@
-#include "qm27/message.h"
+#include "qm27/msg/message.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "qm27/qtwin.h"
+#include "qm27/qtwin/qtwin.h"
 
 #include <QApplication>
 #include <QMessageBox>

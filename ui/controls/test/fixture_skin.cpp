@@ -61,7 +61,7 @@ QImage CornerMask(int width, int height) {
 }  // namespace
 
 FixtureSkin::FixtureSkin() {
-  const QString source = QString::fromLocal8Bit(std::getenv("QM27T_TEST_SOURCE_DIR")) + "/testdata";
+  const QString source = QString::fromLocal8Bit(std::getenv("QM27T_TEST_SOURCE_DIR")) + "/test/data";
   QFile::copy(source + "/Setup.ini", dir_.filePath("Setup.ini"));
   QDir(dir_.path()).mkdir("pics");
   CodedPicture(kNormalBlue).save(Path("pics/normal.png"));

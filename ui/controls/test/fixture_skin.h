@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "qm27/ini_file.h"
-#include "qm27/qtwin.h"
+#include "qm27/skin/ini_file.h"
+#include "qm27/qtwin/qtwin.h"
 
 namespace qm27::test {
 
@@ -49,7 +49,7 @@ enum StateBlue : int { kNormalBlue = 0x10, kOverBlue = 0x80, kDownBlue = 0xF0, k
 QImage CodedPicture(int blue, int width = kMainWidth, int height = kMainHeight);
 inline QRgb CodedPixel(int x, int y, int blue) { return qRgb(x & 255, y & 255, blue); }
 
-// A copy of testdata/ in a temporary folder with its pictures drawn.
+// A copy of test/data/ in a temporary folder with its pictures drawn.
 class FixtureSkin {
  public:
   FixtureSkin();

@@ -9,7 +9,7 @@
 #include "fixture_skin.h"
 #include "qm27/controls/d_marker.h"
 #include "qm27/controls/png_slider.h"
-#include "qm27/skin_catalogue.h"
+#include "qm27/skin/skin_catalogue.h"
 
 namespace qm27 {
 namespace {

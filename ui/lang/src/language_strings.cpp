@@ -1,4 +1,4 @@
-#include "qm27/language_strings.h"
+#include "qm27/lang/language_strings.h"
 
 #include <mutex>
 

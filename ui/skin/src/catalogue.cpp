@@ -1,4 +1,4 @@
-#include "qm27/skin_catalogue.h"
+#include "qm27/skin/skin_catalogue.h"
 
 #include <algorithm>
 #include <array>

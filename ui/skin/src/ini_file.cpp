@@ -1,4 +1,4 @@
-#include "qm27/ini_file.h"
+#include "qm27/skin/ini_file.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "qm27/shape.h"
+#include "qm27/skin/shape.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 // MIME charset names and aliases with their Windows code-page numbers, and
 // the iconv converters behind the code pages.
-#include "qm27/charset.h"
+#include "qm27/xml/charset.h"
 
 #include <algorithm>
 #include <array>

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "qm27/charset.h"
-#include "qm27/xml_document.h"
+#include "qm27/xml/charset.h"
+#include "qm27/xml/xml_document.h"
 
 namespace qm27::xml {
 namespace {

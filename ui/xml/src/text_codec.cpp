@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "qm27/charset.h"
+#include "qm27/xml/charset.h"
 
 namespace qm27::xml {
 namespace {

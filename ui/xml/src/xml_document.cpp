@@ -1,10 +1,10 @@
-#include "qm27/xml_document.h"
+#include "qm27/xml/xml_document.h"
 
 #include <fstream>
 #include <system_error>
 
 #include "entities.h"
-#include "qm27/charset.h"
+#include "qm27/xml/charset.h"
 
 namespace qm27::xml {
 namespace {

@@ -6,10 +6,10 @@
 
 #include <memory>
 
-#include "qm27/qm27_usb_comm.h"
+#include "qm27/comm/qm27_usb_comm.h"
 #include "qm27/testsupport/recording_target.h"
 #include "qm27/testsupport/temp_device_dir.h"
-#include "qm27/virtual_mouse.h"
+#include "qm27/vmouse/virtual_mouse.h"
 
 namespace qm27::testsupport {
 

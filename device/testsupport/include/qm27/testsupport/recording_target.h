@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "qm27/message.h"
+#include "qm27/msg/message.h"
 
 namespace qm27::testsupport {
 

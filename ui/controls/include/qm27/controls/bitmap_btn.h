@@ -14,7 +14,7 @@
 #include <QRect>
 #include <QString>
 
-#include "qm27/qtwin.h"
+#include "qm27/qtwin/qtwin.h"
 
 namespace qm27 {
 

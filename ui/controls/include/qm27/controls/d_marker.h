@@ -9,7 +9,7 @@
 #include <QRect>
 #include <QWidget>
 
-#include "qm27/qtwin.h"
+#include "qm27/qtwin/qtwin.h"
 
 namespace qm27 {
 

@@ -17,7 +17,7 @@
 #include <array>
 #include <cstdint>
 
-#include "qm27/qtwin.h"
+#include "qm27/qtwin/qtwin.h"
 
 namespace qm27 {
 

@@ -26,8 +26,8 @@
 #include <string_view>
 
 #include "qm27/controls/bitmap_btn.h"
-#include "qm27/ini_file.h"
-#include "qm27/qtwin.h"
+#include "qm27/skin/ini_file.h"
+#include "qm27/qtwin/qtwin.h"
 
 namespace qm27 {
 

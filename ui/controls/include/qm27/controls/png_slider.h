@@ -16,7 +16,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "qm27/qtwin.h"
+#include "qm27/qtwin/qtwin.h"
 
 namespace qm27 {
 

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QRegion>
 
-#include "qm27/shape.h"
+#include "qm27/skin/shape.h"
 
 namespace qm27 {
 

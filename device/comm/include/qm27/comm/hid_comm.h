@@ -1,0 +1,252 @@
+// HID transport: one open HID interface, a reader thread that hands every
+// input report to a virtual handler, and plug/unplug following.
+//
+// The classes form one chain, each adding one concern:
+//   CHIDComm      one open device, its path and capability block, writes and
+//                 reads with a time-out, report formatting
+//   CStdHIDComm   search by vendor id, product id and instance index
+//   CHIDCommWnd   the reader thread (on a second, read-only CHIDComm), a lock
+//                 around writes and reads, device-change notifications to a
+//                 message target and the reaction to them
+//   CHIDCommMFC   overloads that take a window object
+//
+// Every operation returns a result code (0 = success, otherwise one of the
+// qm27::hid::kErr* numbers) and also stores it in lastError.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "qm27/hid/hid_platform.h"
+#include "qm27/msg/message.h"
+
+namespace qm27 {
+
+using hid::HidDeviceCaps;
+
+// Result codes of the transport, beside those of qm27::hid.
+inline constexpr int kResultSearchFailed = -1;  // search without ids, or enumeration failed
+
+// Name of every reader thread, as ps and /proc show it.
+inline constexpr const char* kReaderThreadName = "qm27-reader";
+
+// A report buffer: report data and the count of valid bytes.
+struct HidReport {
+  uint8_t data[256] = {};
+  uint32_t length = 0;
+};
+
+// One line of text for a result code, for traces and error messages.
+std::string ResultText(int code);
+
+class CHIDComm {
+ public:
+  CHIDComm() = default;
+  CHIDComm(const CHIDComm&) = delete;
+  CHIDComm& operator=(const CHIDComm&) = delete;
+  virtual ~CHIDComm();
+
+  // Opens the interface at path: read access when it has input reports,
+  // write access when it has output reports. 1247 when already open, 8 when
+  // its capabilities cannot be read.
+  virtual int Open(const std::string& path);
+  // 1011 when not open.
+  virtual int Close();
+
+  // Writes a NUL-terminated byte string (without the NUL).
+  virtual int WriteText(const char* text, size_t* bytesWritten, int timeoutMs);
+  // Writes one output report, report id first. 1460 when it does not
+  // complete within timeoutMs (nothing stays pending), 1167 when the device
+  // is gone, 6 when not open. A negative time-out waits without limit.
+  virtual int Write(const uint8_t* data, size_t length, size_t* bytesWritten, int timeoutMs);
+  // Reads one input report; the same codes as Write, and 995 when Interrupt
+  // woke it.
+  virtual int Read(uint8_t* buffer, size_t length, size_t* bytesRead, int timeoutMs);
+
+  // Capability block of the open interface (a fresh probe); 6 when closed.
+  virtual int GetCaps(HidDeviceCaps& out);
+  // Capability block of any interface path.
+  virtual bool ProbeCaps(const std::string& path, HidDeviceCaps& out);
+
+  // out = reportId, then the data; 1382 when length is above 254.
+  virtual int FormatReportText(const char* text, HidReport& out, uint8_t reportId);
+  virtual int FormatReport(const uint8_t* data, size_t length, HidReport& out, uint8_t reportId);
+  virtual int FormatReportText(const char* text, HidReport& out);
+  virtual int FormatReport(const uint8_t* data, size_t length, HidReport& out);
+  // out = the data without a report id; 1382 when length is 256 or more.
+  virtual int CopyReportText(const char* text, HidReport& out);
+  virtual int CopyReport(const uint8_t* data, size_t length, HidReport& out);
+
+  // Wakes a Read blocked on another thread at once (the reader thread's
+  // stop signal). Does nothing when closed.
+  void Interrupt();
+  // Moves the input reports waiting on the handle into its bounded queue of
+  // unread reports. The reader thread does this for the owner's handle,
+  // which the device also sends every report to but which nobody reads.
+  void CollectUnread();
+
+  // Safe to ask from any thread: a device-change handler on the window's
+  // thread may open or close the link while another thread waits for it.
+  bool IsOpen() const { return open_.load(std::memory_order_acquire); }
+  int GetLastError() const { return lastError.load(); }
+  const std::string& GetDevicePath() const { return devicePath; }
+  const HidDeviceCaps& GetDeviceCaps() const { return deviceCaps; }
+
+ protected:
+  int SetResult(int code) {
+    lastError = code;
+    return code;
+  }
+
+  std::atomic<int> lastError{0};
+  std::string devicePath;
+  HidDeviceCaps deviceCaps{};
+
+ private:
+  std::unique_ptr<hid::HidDevice> device_;  // the device handle
+  std::atomic<bool> open_{false};           // set once path and caps are filled in
+};
+
+class CStdHIDComm : public CHIDComm {
+ public:
+  // Opens path and remembers the ids (and the collection's usage) of the
+  // opened interface, so a later search finds the same kind of interface.
+  int Open(const std::string& path) override;
+
+  // Opens the device found by the stored ids and index; -1 without ids.
+  virtual int OpenStored();
+  virtual int OpenByIds(uint16_t vendorId, uint16_t productId, uint16_t index);
+  virtual int FindStored(std::string& pathOut);
+  // 0 found, 2 no matching device, -1 enumeration failed. index 0 is the
+  // first match in enumeration order.
+  virtual int FindDevice(uint16_t vendorId, uint16_t productId, uint16_t index,
+                         std::string& pathOut);
+
+  void SetVendorId(uint16_t id);
+  void SetProductId(uint16_t id);
+  void SetInstanceIndex(uint16_t index) { instanceIndex = index; }
+  uint16_t GetVendorId() const { return vendorId; }
+  uint16_t GetProductId() const { return productId; }
+
+ protected:
+  uint16_t vendorId = 0;
+  uint16_t productId = 0;
+  uint16_t instanceIndex = 0;
+
+ private:
+  int Search(uint16_t vendor, uint16_t product, uint16_t usagePage, uint16_t usage,
+             uint16_t index, std::string& pathOut);
+
+  // One USB device can present several HID collections with the same ids
+  // (a vendor collection beside a keyboard's): a search that follows an
+  // open comes back to the collection that was opened. 0 = any.
+  uint16_t usagePage_ = 0;
+  uint16_t usage_ = 0;
+};
+
+class CHIDCommWnd : public CStdHIDComm {
+ public:
+  // Where device-change notifications go when no message target is set
+  // (the command-line tool). Runs on the watch thread with the device-change
+  // wParam, or on the writing thread with 0 after a write found the device gone.
+  using DeviceChangeHandler = std::function<void(WParam event)>;
+
+  CHIDCommWnd();
+  ~CHIDCommWnd() override;
+
+  // Stops the reader, drops the notification registration and the target,
+  // closes the device.
+  int Close() override;
+  // Holds ioLock; a write that finds the device gone (1167) sends
+  // kWmDeviceChange (0, 0) to notifyWindow before the lock is released.
+  int Write(const uint8_t* data, size_t length, size_t* bytesWritten, int timeoutMs) override;
+  int Read(uint8_t* buffer, size_t length, size_t* bytesRead, int timeoutMs) override;
+
+  // Open and start the reader thread; the watched variants also set
+  // notifyWindow and register for device changes, even when the device is
+  // not present yet (it is opened when it arrives).
+  virtual int OpenWatched(const std::string& path, MessageTarget* window);
+  virtual int OpenWatchedByIds(uint16_t vendorId, uint16_t productId, MessageTarget* window,
+                               uint16_t index);
+  virtual int OpenWithReader(const std::string& path);
+  virtual int OpenWithReaderByIds(uint16_t vendorId, uint16_t productId, uint16_t index);
+  virtual int ReopenStored();
+  // Stops the reader and closes the device; keeps notifyWindow and the
+  // registration, so the device is re-opened when it comes back.
+  virtual int StopAndClose();
+
+  // Called on the reader thread with each complete input report.
+  virtual bool OnInputReport(const uint8_t* report, size_t length);
+  // Re-opens the device by the stored ids when it is present again, closes
+  // it when it is gone. Returns 1.
+  virtual int OnDeviceChange(WParam wParam, LParam lParam);
+
+  MessageTarget* GetNotifyWindow() const { return notifyWindow.load(); }
+  // Input report byte length of the open interface; 0 (and lastError 6) when closed.
+  uint16_t GetInputReportLength();
+  // Starts watching for device changes; false (lastError 183) when already registered.
+  bool RegisterNotification();
+  void SetDeviceChangeHandler(DeviceChangeHandler handler);
+
+  bool IsReaderRunning() const { return readerStarted_.load() && !readerFinished_.load(); }
+  bool IsWatched() const;
+
+ protected:
+  virtual void ReaderLoop();
+
+ private:
+  using OpenStep = std::function<int()>;
+  int OpenAndStartReader(const OpenStep& open, bool watched, MessageTarget* window);
+  void StopReader();
+  void DeliverDeviceChange(WParam event);
+  void OnWatchEvent(WParam event);
+
+  std::thread readerThread;
+  std::atomic<bool> readerRunning{false};
+  std::atomic<MessageTarget*> notifyWindow{nullptr};
+  // The watch is started by the first registration and kept: Close only
+  // drops the registration, because stopping a watch costs a kernel
+  // synchronisation of tens of milliseconds and Close must be quick.
+  std::unique_ptr<hid::DeviceWatch> notifyHandle;
+  std::atomic<bool> notifyRegistered_{false};
+  std::recursive_mutex notifyLock_;  // held while a notification is delivered
+  std::recursive_mutex ioLock;
+  CHIDComm reader;
+
+  DeviceChangeHandler deviceChangeHandler_;
+  std::mutex handlerLock_;
+  std::atomic<bool> readerStarted_{false};
+  std::atomic<bool> readerFinished_{false};
+  // Set when the reader saw the device go away: the open handle is dead
+  // even if a device with the same ids is present again.
+  std::atomic<bool> readerLostDevice_{false};
+  std::mutex readerDoneLock_;
+  std::condition_variable readerDone_;
+};
+
+// A window object of the user interface: anything that hands out the
+// message target standing for its window.
+class WindowObject {
+ public:
+  virtual ~WindowObject() = default;
+  virtual MessageTarget* GetMessageTarget() const = 0;
+};
+
+class CHIDCommMFC : public CHIDCommWnd {
+ public:
+  using CHIDCommWnd::OpenWatched;
+  using CHIDCommWnd::OpenWatchedByIds;
+  // The same with the window object's target (none for a null object).
+  virtual int OpenWatched(const std::string& path, const WindowObject* window);
+  virtual int OpenWatchedByIds(uint16_t vendorId, uint16_t productId,
+                               const WindowObject* window, uint16_t index);
+};
+
+}  // namespace qm27

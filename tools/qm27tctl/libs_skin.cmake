@@ -1,1 +1,0 @@
-target_link_libraries(qm27tctl PRIVATE qm27_skin_check)
