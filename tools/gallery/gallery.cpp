@@ -55,21 +55,22 @@ QString SampleFunction(int button) {
 // The 22 main entries, in menu order.
 QString MenuEntry(int index) {
   static const char* const fallback[22] = {
-      "Macro",        "Media",          "Profile switch", "DPI switch",   "Apps & browser", "Left button",
-      "Right button", "Middle button",  "Double click",   "Shortcut…", "Disabled", "Forward button",
-      "Back button",  "Scroll up",      "Scroll down",    "Scroll left",  "Scroll right",   "Launch program…",
-      "Fire key",     "Combo key",      "Super key", "Show this tool"};
+      "Macro",        "Media",         "Profile switch", "DPI switch",    "Apps & browser", "Left button",
+      "Right button", "Middle button", "Double click",   "Shortcut…",     "Disabled",       "Forward button",
+      "Back button",  "Scroll up",     "Scroll down",    "Scroll left",   "Scroll right",   "Launch program…",
+      "Fire key",     "Combo key",     "Super key",      "Show this tool"};
   return Text(static_cast<L>(static_cast<int>(L::MAJOR_FUN_MACRO) + index), fallback[index]);
 }
 
 // The media sub-menu, minors 2 to 9 in code order.
 QString MediaEntry(int index) {
-  static const char* const fallback[8] = {"Media player", "Previous track", "Next track",  "Play/Pause",
-                                          "Stop",         "Mute",           "Volume up",   "Volume down"};
+  static const char* const fallback[8] = {"Media player", "Previous track", "Next track", "Play/Pause",
+                                          "Stop",         "Mute",           "Volume up",  "Volume down"};
   return Text(static_cast<L>(static_cast<int>(L::MINOR_FUN_MEDIA_OPEN_PLAYER) + index), fallback[index]);
 }
 
-QRect ReadRect(const skin::CINIFile& ini, const std::string& section, const std::string& key, QRect fallback) {
+QRect ReadRect(const skin::CINIFile& ini, const std::string& section, const std::string& key,
+               QRect fallback) {
   skin::SkinRect r{fallback.x(), fallback.y(), fallback.width(), fallback.height()};
   ini.ReadRect(section, key, r);
   return QRect(r.x, r.y, r.width, r.height);
@@ -96,11 +97,13 @@ class GalleryPage : public CPageDialog {
     if (over_.isNull()) over_ = down_;
     int id = 100;
     for (const Control& c : layout_.controls) {
-      if (Kind() == PageKind::kDialog && (c.key == skin::kKeyOKRect || c.key == skin::kKeyCancleRect)) continue;
+      if (Kind() == PageKind::kDialog && (c.key == skin::kKeyOKRect || c.key == skin::kKeyCancleRect))
+        continue;
       AddControl(c, id++);
     }
     if (OkButton()) OkButton()->setObjectName(QString::fromStdString(std::string(skin::kKeyOKRect)));
-    if (CancelButton()) CancelButton()->setObjectName(QString::fromStdString(std::string(skin::kKeyCancleRect)));
+    if (CancelButton())
+      CancelButton()->setObjectName(QString::fromStdString(std::string(skin::kKeyCancleRect)));
     return true;
   }
 
@@ -130,8 +133,9 @@ class GalleryPage : public CPageDialog {
         edit->setGeometry(Place(r));
         edit->setFrame(false);
         edit->setFocusPolicy(Qt::ClickFocus);  // no blinking cursor in the pictures
-        edit->setStyleSheet("QLineEdit { background: #111317; color: #E8EAF0; selection-background-color: #FF6A2B; }"
-                            "QLineEdit:disabled { color: #5B6270; }");
+        edit->setStyleSheet(
+            "QLineEdit { background: #111317; color: #E8EAF0; selection-background-color: #FF6A2B; }"
+            "QLineEdit:disabled { color: #5B6270; }");
         QFont font("DejaVu Sans");
         font.setPixelSize(13);
         edit->setFont(font);
@@ -157,7 +161,8 @@ class GalleryPage : public CPageDialog {
           list->AddItem("C", CListBoxEx::kIconA);
           list->AddItem("LCtrl", CListBoxEx::kIconA);
         } else {
-          for (const char* macro : {"Reload", "Grenade", "Build wall"}) list->AddItem(macro, CListBoxEx::kText);
+          for (const char* macro : {"Reload", "Grenade", "Build wall"})
+            list->AddItem(macro, CListBoxEx::kText);
         }
         return;
       }
@@ -233,10 +238,12 @@ class GalleryPage : public CPageDialog {
 // The main window: its background, its buttons and the pages of one tab.
 class GalleryMain : public QWidget {
  public:
-  GalleryMain(const skin::CINIFile& ini, const QStringList& pages, QWidget* parent = nullptr) : QWidget(parent) {
+  GalleryMain(const skin::CINIFile& ini, const QStringList& pages, QWidget* parent = nullptr)
+      : QWidget(parent) {
     const std::string section(skin::kSectionMainWindow);
     background_ = QPixmap::fromImage(LoadKey(ini, section, skin::kBackGroundImage));
-    setFixedSize(background_.isNull() ? QSize(skingen::kMainWidth, skingen::kMainHeight) : background_.size());
+    setFixedSize(background_.isNull() ? QSize(skingen::kMainWidth, skingen::kMainHeight)
+                                      : background_.size());
     const QImage normal = LoadKey(ini, section, skin::kNormalImage);
     const QImage over = LoadKey(ini, section, skin::kOverImage);
     const QImage down = LoadKey(ini, section, skin::kDownImage);
@@ -272,7 +279,8 @@ class GalleryMenu : public QWidget {
  public:
   explicit GalleryMenu(const std::filesystem::path& folder, QWidget* parent = nullptr) : QWidget(parent) {
     const auto picture = [&](const char* name) { return QImage(ToQString(folder / "Defualt" / name)); };
-    const QImage n = picture("button_menu_n.png"), o = picture("button_menu_o.png"), d = picture("button_menu_d.png");
+    const QImage n = picture("button_menu_n.png"), o = picture("button_menu_o.png"),
+                 d = picture("button_menu_d.png");
     const int width = n.isNull() ? 128 : n.width();
     setFixedSize(2 * width + 16, n.isNull() ? 374 : n.height());
     for (int i = 0; i < 22; ++i) {
@@ -285,7 +293,8 @@ class GalleryMenu : public QWidget {
     }
     // Sub-menu of "Media", beside its entry.
     const int count = 8;
-    QImage normal(width, 17 * count + 2, QImage::Format_RGB32), highlight(normal.size(), QImage::Format_RGB32);
+    QImage normal(width, 17 * count + 2, QImage::Format_RGB32),
+        highlight(normal.size(), QImage::Format_RGB32);
     const QColor orange(245, 141, 7), grey(51, 51, 51);
     normal.fill(orange);
     highlight.fill(orange);
@@ -311,7 +320,7 @@ class GalleryMenu : public QWidget {
 
 struct SceneSpec {
   const char* name;
-  const char* window;     // page sections shown in the main window, or a dialog section
+  const char* window;  // page sections shown in the main window, or a dialog section
   bool dialog;
   QStringList pages;
   QStringList liveChecked;  // buttons checked in the "live" picture
@@ -319,15 +328,27 @@ struct SceneSpec {
 
 const std::vector<SceneSpec>& Specs() {
   static const std::vector<SceneSpec> specs = {
-      {"main-buttons", "", false, {"MousePictruePage", "KeyDefineSettingPage"},
+      {"main-buttons",
+       "",
+       false,
+       {"MousePictruePage", "KeyDefineSettingPage"},
        {"KeyKeyDefineSettingRect", "KeyConfigFile1Rect", "KeyImageRect_0"}},
-      {"main-sensitivity", "", false, {"SensitivitySettingPage"},
+      {"main-sensitivity",
+       "",
+       false,
+       {"SensitivitySettingPage"},
        {"KeySensitivitySettingRect", "KeyConfigFile1Rect", "KeyDPIRect_2", "KeyDPILevel1_1", "KeyDPILevel2_2",
         "KeyDPILevel3_3", "KeyDPILevel4_4", "KeyDPILevel5_5", "KeyDPILevel6_6", "Key_X_Y_SYN_Rect"}},
-      {"main-lighting", "", false, {"LightSettingPage"},
-       {"KeyLightSettingRect", "KeyConfigFile1Rect", "KeyLightSwitchONRect", "KeyLightEffectTypeBreathingRect",
-        "KeyDPI1200", "KeyPinkRect"}},
-      {"main-advanced", "", false, {"AdvanceSettingPage", "SystemSettingPage"},
+      {"main-lighting",
+       "",
+       false,
+       {"LightSettingPage"},
+       {"KeyLightSettingRect", "KeyConfigFile1Rect", "KeyLightSwitchONRect",
+        "KeyLightEffectTypeBreathingRect", "KeyDPI1200", "KeyPinkRect"}},
+      {"main-advanced",
+       "",
+       false,
+       {"AdvanceSettingPage", "SystemSettingPage"},
        {"KeyAdvanceSettingRect", "KeyConfigFile2Rect", "KeyRect_1000HZ", "KeyRect_FireSpeed3",
         "KeyRect_MousePrecision"}},
       {"progress", "", false, {"ApplyProgressDialog"}, {"KeyKeyDefineSettingRect", "KeyConfigFile1Rect"}},
@@ -382,7 +403,8 @@ QImage HoverComposite(QWidget& scene) {
   QPainter painter(&image);
   for (CBitmapBtn* b : Visible<CBitmapBtn>(scene)) {
     const QPointF local(b->width() / 2.0, b->height() / 2.0);
-    QMouseEvent move(QEvent::MouseMove, local, b->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, local, b->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(b, &move);
     painter.drawPixmap(b->mapTo(&scene, QPoint(0, 0)), b->grab());
     QEvent leave(QEvent::Leave);
@@ -419,7 +441,8 @@ std::unique_ptr<QWidget> BuildScene(const QString& name, const std::filesystem::
   if (name == "menu") {
     scene = std::make_unique<GalleryMenu>(folder);
   } else if (spec->dialog) {
-    auto page = std::make_unique<GalleryPage>(ini, *skingen::FindWindow(spec->window), nullptr, PageKind::kDialog);
+    auto page =
+        std::make_unique<GalleryPage>(ini, *skingen::FindWindow(spec->window), nullptr, PageKind::kDialog);
     page->Init();
     scene = std::move(page);
   } else {
@@ -476,7 +499,8 @@ QStringList WriteScreenshots(const std::filesystem::path& skinFolder, const QStr
     return true;
   };
   const skin::CINIFile ini(skinFolder / "Setup.ini");
-  if (!save(LoadKey(ini, std::string(skin::kSectionMainWindow), skin::kBackGroundImage), "main-background.png"))
+  if (!save(LoadKey(ini, std::string(skin::kSectionMainWindow), skin::kBackGroundImage),
+            "main-background.png"))
     return written;
   for (const QString& name : SceneNames()) {
     std::unique_ptr<QWidget> scene = BuildScene(name, skinFolder);

@@ -17,7 +17,7 @@ namespace qm27::gallery {
 enum class Shot { Normal, Hover, Pressed, Checked, Disabled, Live };
 
 const char* ShotName(Shot shot);
-inline constexpr Shot kAllShots[] = {Shot::Normal, Shot::Hover, Shot::Pressed,
+inline constexpr Shot kAllShots[] = {Shot::Normal,  Shot::Hover,    Shot::Pressed,
                                      Shot::Checked, Shot::Disabled, Shot::Live};
 
 // The scenes: the main window with each tab's pages, the progress dialog

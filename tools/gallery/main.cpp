@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
     } else if (!arg.startsWith("-") && scene.isEmpty()) {
       scene = arg;
     } else {
-      std::fprintf(stderr, "usage: qm27t-gallery [--skin FOLDER] [--language FILE] [--screenshot DIR | SCENE]\n");
+      std::fprintf(stderr,
+                   "usage: qm27t-gallery [--skin FOLDER] [--language FILE] [--screenshot DIR | SCENE]\n");
       return 64;
     }
   }
@@ -48,8 +49,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const std::filesystem::path folder =
       skin.isEmpty() ? QCoreApplication::applicationDirPath().toStdString() : skin.toStdString();
-  const std::filesystem::path languageFile =
-      language.isEmpty() ? folder / qm27::lang::kLanguageFileName : std::filesystem::path(language.toStdString());
+  const std::filesystem::path languageFile = language.isEmpty()
+                                                 ? folder / qm27::lang::kLanguageFileName
+                                                 : std::filesystem::path(language.toStdString());
   if (!qm27::lang::LoadLanguageStrings(languageFile))
     std::fprintf(stderr, "qm27t-gallery: %s did not load; showing built-in English texts\n",
                  languageFile.string().c_str());

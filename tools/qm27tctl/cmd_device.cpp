@@ -82,8 +82,7 @@ int NoMouse() {
   }
   if (denied == 0) return Fail(kExitFailure, "no QM27T mouse found");
   return Fail(kExitFailure, "no QM27T mouse found; " + std::to_string(denied) +
-                                " HID interface(s) could not be read (permission denied); " +
-                                kUdevHint);
+                                " HID interface(s) could not be read (permission denied); " + kUdevHint);
 }
 
 // Why a command got no good answer: the mouse went away, or it did not reply.
@@ -91,8 +90,7 @@ int CommandFailure(CQM27USBComm& link, const std::string& path, const char* what
   HidDeviceCaps caps{};
   if (link.GetLastError() == hid::kErrDeviceNotConnected || !hid::ProbeCaps(path, caps))
     return Fail(kExitFailure, "the mouse at " + path + " is gone (unplugged while " + what + ")");
-  return Fail(kExitFailure, std::string("no valid reply from the mouse at ") + path + " while " +
-                                what);
+  return Fail(kExitFailure, std::string("no valid reply from the mouse at ") + path + " while " + what);
 }
 
 int RunList(const std::vector<std::string>& words) {
@@ -110,12 +108,11 @@ int RunList(const std::vector<std::string>& words) {
     const auto& attributes = mice[i].caps.attributes;
     if (json) {
       std::printf("%s{\"path\": %s, \"vendorId\": %u, \"productId\": %u, \"versionNumber\": %u}",
-                  i ? ", " : "", JsonString(mice[i].path).c_str(), attributes.vendorId,
-                  attributes.productId, attributes.versionNumber);
+                  i ? ", " : "", JsonString(mice[i].path).c_str(), attributes.vendorId, attributes.productId,
+                  attributes.versionNumber);
     } else {
-      std::printf("%s  %s:%s  version %s\n", mice[i].path.c_str(),
-                  Hex(attributes.vendorId, 4).c_str(), Hex(attributes.productId, 4).c_str(),
-                  VersionText(attributes.versionNumber).c_str());
+      std::printf("%s  %s:%s  version %s\n", mice[i].path.c_str(), Hex(attributes.vendorId, 4).c_str(),
+                  Hex(attributes.productId, 4).c_str(), VersionText(attributes.versionNumber).c_str());
     }
   }
   if (json) std::printf("]\n");
@@ -141,10 +138,11 @@ int RunInfo(const std::vector<std::string>& words) {
   uint8_t steps[4], rates[4];
   link.GetProfileSteps(steps, rates);
   if (json) {
-    std::printf("{\"device\": %s, \"versionValue\": %u, \"activeProfile\": %u, "
-                "\"activeRate\": %u, \"activeDpiStep\": %u, \"profiles\": [",
-                JsonString(path).c_str(), link.GetVersionInfo(), link.GetActiveProfile(),
-                link.GetActiveRate(), link.GetActiveDpiStep());
+    std::printf(
+        "{\"device\": %s, \"versionValue\": %u, \"activeProfile\": %u, "
+        "\"activeRate\": %u, \"activeDpiStep\": %u, \"profiles\": [",
+        JsonString(path).c_str(), link.GetVersionInfo(), link.GetActiveProfile(), link.GetActiveRate(),
+        link.GetActiveDpiStep());
     for (int i = 0; i < 4; ++i)
       std::printf("%s{\"dpiStep\": %u, \"reportRate\": %u}", i ? ", " : "", steps[i], rates[i]);
     std::printf("]}\n");
@@ -153,8 +151,7 @@ int RunInfo(const std::vector<std::string>& words) {
   std::printf("device           %s\n", path.c_str());
   std::printf("version value    0x%08x\n", link.GetVersionInfo());
   std::printf("active profile   %u\n", link.GetActiveProfile());
-  std::printf("active rate      %u (%s)\n", link.GetActiveRate(),
-              RateText(link.GetActiveRate()).c_str());
+  std::printf("active rate      %u (%s)\n", link.GetActiveRate(), RateText(link.GetActiveRate()).c_str());
   std::printf("active DPI step  %u\n", link.GetActiveDpiStep());
   std::printf("profile  DPI step  report rate\n");
   for (int i = 0; i < 4; ++i)
@@ -162,8 +159,7 @@ int RunInfo(const std::vector<std::string>& words) {
   return kExitOk;
 }
 
-const CommandRegistration kList({"list", "list [--json]  list the QM27T mice (path, ids, version)",
-                                 RunList});
+const CommandRegistration kList({"list", "list [--json]  list the QM27T mice (path, ids, version)", RunList});
 const CommandRegistration kInfo(
     {"info", "info [--device PATH] [--json]  show a mouse's version, profiles, DPI steps and rates",
      RunInfo});

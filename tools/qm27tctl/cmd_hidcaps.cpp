@@ -43,8 +43,9 @@ int Load(const std::string& path, Source& source) {
     case hid::kOk: return kExitOk;
     case hid::kErrFileNotFound: return Fail(kExitFailure, path + ": no such file or device");
     case hid::kErrAccessDenied:
-      return Fail(kExitFailure, path + ": permission denied (install the udev rule "
-                                       "data/udev/70-qm27t.rules, then re-plug the mouse)");
+      return Fail(kExitFailure, path +
+                                    ": permission denied (install the udev rule "
+                                    "data/udev/70-qm27t.rules, then re-plug the mouse)");
     case hid::kErrDeviceNotConnected: return Fail(kExitFailure, path + ": device not connected");
     default: return Fail(kExitFailure, path + ": cannot read its report descriptor");
   }
@@ -56,16 +57,15 @@ void PrintFieldCaps(const char* name, const hid::HidFieldCaps* caps, size_t coun
                 caps[i].usagePage, caps[i].reportId, caps[i].usageMin, caps[i].usageMax);
 }
 
-void PrintText(const std::string& path, const Source& source, const hid::CollectionCaps& c,
-               size_t index, size_t total) {
+void PrintText(const std::string& path, const Source& source, const hid::CollectionCaps& c, size_t index,
+               size_t total) {
   const hid::HidCaps& k = c.block.caps;
   std::printf("collection %zu of %zu", index + 1, total);
   if (source.isDevice && total > 1) std::printf(" (%s#col%02zu)", path.c_str(), index + 1);
   std::printf("\n");
   if (source.isDevice)
-    std::printf("  vendorId 0x%04X productId 0x%04X versionNumber 0x%04X\n",
-                source.attributes.vendorId, source.attributes.productId,
-                source.attributes.versionNumber);
+    std::printf("  vendorId 0x%04X productId 0x%04X versionNumber 0x%04X\n", source.attributes.vendorId,
+                source.attributes.productId, source.attributes.versionNumber);
   std::printf("  usagePage 0x%04X usage 0x%04X\n", k.usagePage, k.usage);
   std::printf("  reportByteLength input %u output %u feature %u\n", k.inputReportByteLength,
               k.outputReportByteLength, k.featureReportByteLength);
@@ -124,16 +124,15 @@ int RunHidCaps(const std::vector<std::string>& words) {
 
   std::vector<hid::CollectionCaps> collections;
   std::string error;
-  if (!hid::ParseReportDescriptor(source.descriptor.data(), source.descriptor.size(), collections,
-                                  &error))
+  if (!hid::ParseReportDescriptor(source.descriptor.data(), source.descriptor.size(), collections, &error))
     return Fail(kExitFailure, path + ": malformed report descriptor: " + error);
   // An interface path "NODE#colNN" shows that collection only.
   size_t first = 0, last = collections.size();
   if (source.isDevice && path.find("#col") != std::string::npos) {
     first = hid::CollectionIndexOfPath(path);
     if (first >= collections.size())
-      return Fail(kExitFailure, path + ": the device has " + std::to_string(collections.size()) +
-                                    " collection(s)");
+      return Fail(kExitFailure,
+                  path + ": the device has " + std::to_string(collections.size()) + " collection(s)");
     last = first + 1;
   }
 

@@ -131,8 +131,8 @@ void PrintProfiles(const DeviceState& state, const ProfileSet& profiles) {
     for (int level = 0; level < 6; ++level) levels += (level ? " " : "") + DpiText(DpiLevelValue(p, level));
     const uint8_t current = p.currentDpiLevel;
     std::printf("profile %d: DPI levels %s; current level %d (%s DPI); report rate %s\n", i + 1,
-                levels.c_str(), current + 1,
-                current < 6 ? DpiText(DpiLevelValue(p, current)).c_str() : "?", RateText(p.reportRate).c_str());
+                levels.c_str(), current + 1, current < 6 ? DpiText(DpiLevelValue(p, current)).c_str() : "?",
+                RateText(p.reportRate).c_str());
     std::printf("  sensor block %s: X factor 0x%02x, Y factor 0x%02x, fire speed %d\n",
                 Hex(SensorBlock(p).data(), kSensorBlockSize).c_str(), p.sensitivityX, p.sensitivityY,
                 p.fireSpeed);
@@ -158,7 +158,8 @@ int SaveOutput(const fs::path& folder, const DeviceImage& image, const DeviceSta
 bool LoadWorkingSet(Profiles& profiles, LightTable& lights, MacroStore& macros) {
   std::string message;
   ResetAllProfiles(profiles.working, lights);
-  const SlotFilesResult slots = LoadSlotFiles(profiles.working, [&](const std::string& text) { message = text; });
+  const SlotFilesResult slots =
+      LoadSlotFiles(profiles.working, [&](const std::string& text) { message = text; });
   if (!slots.folderOk) {
     Fail(kExitNoConfigFolder, message);
     return false;
@@ -269,7 +270,8 @@ int RunBuild(const std::vector<std::string>& words) {
 int RunRestoreBackup(const std::vector<std::string>& words) {
   std::vector<std::string> args = words;
   LinkOptions options;
-  if (!TakeLinkOptions(args, options)) return Fail(kExitUsage, "restore-backup: --timeout takes milliseconds");
+  if (!TakeLinkOptions(args, options))
+    return Fail(kExitUsage, "restore-backup: --timeout takes milliseconds");
   if (!args.empty()) return UnexpectedArgument("restore-backup", args);
 
   const auto config = EnsureConfigFolder();
@@ -282,11 +284,14 @@ int RunRestoreBackup(const std::vector<std::string>& words) {
   if (!LoadPageFiles(folder, *image, &error)) return Fail(kExitNoBackup, "no backup of this mouse: " + error);
   image->keptBytesFromDevice = true;  // the backup was read from this mouse
   ProgressLine line("restoring");
-  if (!WriteImage(link, *image, line.Callback())) return Fail(kExitImageWriteFailed, kImageWriteFailedMessage);
+  if (!WriteImage(link, *image, line.Callback()))
+    return Fail(kExitImageWriteFailed, kImageWriteFailedMessage);
   return kExitOk;
 }
 
-const CommandRegistration kRead({"read", "read [--device PATH] [--out DIR]   read the mouse's pages and state", RunRead});
+const CommandRegistration kRead({"read",
+                                 "read [--device PATH] [--out DIR]   read the mouse's pages and state",
+                                 RunRead});
 const CommandRegistration kApply(
     {"apply", "apply [--device PATH] [--profile N]   program the four profiles into the mouse", RunApply});
 const CommandRegistration kBuild(

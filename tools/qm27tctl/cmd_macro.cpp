@@ -30,10 +30,11 @@ void PrintJson(const MacroStore& store) {
   std::printf("{\n  \"macroCount\": %zu,\n  \"macros\": [", MacroCount(store));
   for (size_t i = 0; i < MacroCount(store); ++i) {
     const tagMACROINFO& macro = store.macros[i];
-    std::printf("%s\n    {\"name\": %s, \"recordDelays\": %u, \"loopEnabled\": %u, \"loopCount\": %u, "
-                "\"eventCount\": %u, \"events\": [",
-                i ? "," : "", JsonString(Utf8FromUtf16(macro.name.get())).c_str(), macro.recordDelays.get(),
-                macro.loopEnabled.get(), macro.loopCount.get(), macro.eventCount.get());
+    std::printf(
+        "%s\n    {\"name\": %s, \"recordDelays\": %u, \"loopEnabled\": %u, \"loopCount\": %u, "
+        "\"eventCount\": %u, \"events\": [",
+        i ? "," : "", JsonString(Utf8FromUtf16(macro.name.get())).c_str(), macro.recordDelays.get(),
+        macro.loopEnabled.get(), macro.loopCount.get(), macro.eventCount.get());
     for (size_t e = 0; e < EventCount(macro); ++e) {
       const MacroEvent& event = macro.events[e];
       std::printf("%s{\"keyCode\": %u, \"isKeyUp\": %u, \"delayMs\": %d}", e ? ", " : "", event.keyCode,
@@ -51,12 +52,14 @@ int Show(std::vector<std::string> args) {
   ReadResult result = ReadFilePrefix(args[0], RecordBytes(*store));
   if (!CheckRead(args[0], result, sizeof(MacroStore), "the rest is empty")) return kExitFailure;
   if (uint32_t stored = store->macroCount.get(); stored > kMaxMacros) {
-    std::fprintf(stderr, "qm27tctl: warning: %s gives %u macros; the store holds %zu\n", args[0].c_str(), stored,
-                 kMaxMacros);
+    std::fprintf(stderr, "qm27tctl: warning: %s gives %u macros; the store holds %zu\n", args[0].c_str(),
+                 stored, kMaxMacros);
     store->macroCount.set(kMaxMacros);
   }
-  if (json) PrintJson(*store);
-  else PrintText(args[0], *store);
+  if (json)
+    PrintJson(*store);
+  else
+    PrintText(args[0], *store);
   return kExitOk;
 }
 
@@ -65,7 +68,8 @@ int Run(const std::vector<std::string>& args) {
   return Fail(kExitUsage, "usage: qm27tctl macro show FILE [--json]");
 }
 
-CommandRegistration registration({"macro", "macro show FILE [--json]   show the macros of a macro file", Run});
+CommandRegistration registration({"macro", "macro show FILE [--json]   show the macros of a macro file",
+                                  Run});
 
 }  // namespace
 }  // namespace qm27::cli

@@ -36,9 +36,10 @@ void PrintText(const std::string& path, const ProfileRecord& record) {
     const ButtonAssignment& button = record.buttons[b];
     std::printf("  %d: major %u minor %u %s code %s\n", b, button.major, button.minor,
                 KeyName(button).empty() ? "-" : KeyName(button).c_str(), CodeText(button).c_str());
-    std::printf("     reserved %u macroIndex %u shortcutModifiers 0x%02X shortcutKey 0x%02X programPath \"%s\"\n",
-                button.reserved, button.macroIndex, button.shortcutModifiers, button.shortcutKey,
-                Utf8(button.programPath).c_str());
+    std::printf(
+        "     reserved %u macroIndex %u shortcutModifiers 0x%02X shortcutKey 0x%02X programPath \"%s\"\n",
+        button.reserved, button.macroIndex, button.shortcutModifiers, button.shortcutKey,
+        Utf8(button.programPath).c_str());
   }
   const LightEntry& light = record.profileLight;
   Rgb colour = LightColour(light);
@@ -52,8 +53,10 @@ void PrintText(const std::string& path, const ProfileRecord& record) {
   std::printf("  dpiLevels:");
   for (int level = 0; level < 6; ++level) {
     uint8_t value = DpiLevelValue(record, level);
-    if (value < 6) std::printf(" %u (%d)", value, kDpiValues[value]);
-    else std::printf(" %u", value);
+    if (value < 6)
+      std::printf(" %u (%d)", value, kDpiValues[value]);
+    else
+      std::printf(" %u", value);
   }
   std::printf("\n  sensorByte3 %u sensitivityX 0x%02X sensitivityY 0x%02X sensorByte6 %u fireSpeed %u\n",
               record.sensorByte3, record.sensitivityX, record.sensitivityY, record.sensorByte6,
@@ -89,25 +92,29 @@ void PrintJson(const ProfileRecord& record) {
   }
   const LightEntry& light = record.profileLight;
   Rgb colour = LightColour(light);
-  std::printf("  ],\n  \"profileLight\": {\"bytes\": %s, \"on\": %s, \"effect\": %u, \"colourCycle\": %s, "
-              "\"interrupt\": %s, \"red\": %u, \"green\": %u, \"blue\": %u, \"changeTimeStep\": %d, "
-              "\"offTimeStep\": %d, \"stayTimeStep\": %d, \"startTimeStep\": %d},\n",
-              JsonBytes(RecordBytes(light)).c_str(), IsLightOn(light) ? "true" : "false", LightEffect(light),
-              IsColourCycle(light) ? "true" : "false", IsInterruptSwitch(light) ? "true" : "false", colour.red,
-              colour.green, colour.blue, ChangeTimeStep(light), OffTimeStep(light), StayTimeStep(light),
-              StartTimeStep(light));
+  std::printf(
+      "  ],\n  \"profileLight\": {\"bytes\": %s, \"on\": %s, \"effect\": %u, \"colourCycle\": %s, "
+      "\"interrupt\": %s, \"red\": %u, \"green\": %u, \"blue\": %u, \"changeTimeStep\": %d, "
+      "\"offTimeStep\": %d, \"stayTimeStep\": %d, \"startTimeStep\": %d},\n",
+      JsonBytes(RecordBytes(light)).c_str(), IsLightOn(light) ? "true" : "false", LightEffect(light),
+      IsColourCycle(light) ? "true" : "false", IsInterruptSwitch(light) ? "true" : "false", colour.red,
+      colour.green, colour.blue, ChangeTimeStep(light), OffTimeStep(light), StayTimeStep(light),
+      StartTimeStep(light));
   std::string levels;
-  for (int level = 0; level < 6; ++level) levels += (level ? ", " : "") + std::to_string(DpiLevelValue(record, level));
+  for (int level = 0; level < 6; ++level)
+    levels += (level ? ", " : "") + std::to_string(DpiLevelValue(record, level));
   std::printf("  \"dpiLevels\": [%s],\n", levels.c_str());
-  std::printf("  \"sensorByte3\": %u,\n  \"sensitivityX\": %u,\n  \"sensitivityY\": %u,\n  \"sensorByte6\": %u,\n"
-              "  \"fireSpeed\": %u,\n",
-              record.sensorByte3, record.sensitivityX, record.sensitivityY, record.sensorByte6, record.fireSpeed);
-  std::printf("  \"pointerSpeed\": %d,\n  \"wheelScrollLines\": %d,\n  \"horizontalScrollSpeed\": %d,\n"
-              "  \"wheelScrollPage\": %d,\n  \"enhancePointerPrecision\": %d,\n  \"doubleClickSpeed\": %d,\n",
-              record.pointerSpeed.get(), record.wheelScrollLines.get(), record.horizontalScrollSpeed.get(),
-              record.wheelScrollPage.get(), record.enhancePointerPrecision.get(), record.doubleClickSpeed.get());
-  std::printf("  \"currentDpiLevel\": %u,\n  \"reportRate\": %u,\n  \"xySync\": %u,\n", record.currentDpiLevel,
-              record.reportRate, record.xySync);
+  std::printf(
+      "  \"sensorByte3\": %u,\n  \"sensitivityX\": %u,\n  \"sensitivityY\": %u,\n  \"sensorByte6\": %u,\n"
+      "  \"fireSpeed\": %u,\n",
+      record.sensorByte3, record.sensitivityX, record.sensitivityY, record.sensorByte6, record.fireSpeed);
+  std::printf(
+      "  \"pointerSpeed\": %d,\n  \"wheelScrollLines\": %d,\n  \"horizontalScrollSpeed\": %d,\n"
+      "  \"wheelScrollPage\": %d,\n  \"enhancePointerPrecision\": %d,\n  \"doubleClickSpeed\": %d,\n",
+      record.pointerSpeed.get(), record.wheelScrollLines.get(), record.horizontalScrollSpeed.get(),
+      record.wheelScrollPage.get(), record.enhancePointerPrecision.get(), record.doubleClickSpeed.get());
+  std::printf("  \"currentDpiLevel\": %u,\n  \"reportRate\": %u,\n  \"xySync\": %u,\n",
+              record.currentDpiLevel, record.reportRate, record.xySync);
   std::printf("  \"reserved5790\": %s,\n  \"reserved5818\": %s,\n  \"reserved5881\": %s\n}\n",
               JsonBytes(record.reserved5790).c_str(), JsonBytes(record.reserved5818).c_str(),
               JsonBytes(record.reserved5881).c_str());
@@ -132,8 +139,10 @@ int Show(std::vector<std::string> args) {
   std::string note = "the rest shows the defaults of slot " + std::to_string(slot) +
                      (slotGiven ? "" : " (choose with --slot)");
   if (!CheckRead(args[0], result, sizeof(ProfileRecord), note.c_str())) return kExitFailure;
-  if (json) PrintJson(record);
-  else PrintText(args[0], record);
+  if (json)
+    PrintJson(record);
+  else
+    PrintText(args[0], record);
   return kExitOk;
 }
 
@@ -155,10 +164,11 @@ int Run(const std::vector<std::string>& args) {
               "usage: qm27tctl profile show FILE [--json] [--slot 0-3] | profile new --slot 0-3 --out FILE");
 }
 
-CommandRegistration registration({"profile",
-                                  "profile show FILE [--json] [--slot 0-3] | profile new --slot 0-3 --out FILE   "
-                                  "show a profile file / write the default profile of a slot",
-                                  Run});
+CommandRegistration registration(
+    {"profile",
+     "profile show FILE [--json] [--slot 0-3] | profile new --slot 0-3 --out FILE   "
+     "show a profile file / write the default profile of a slot",
+     Run});
 
 }  // namespace
 }  // namespace qm27::cli

@@ -34,7 +34,8 @@ int SkinCheck(const std::vector<std::string>& args) {
 }
 
 const CommandRegistration kSkinCheck{
-    {"skin-check", "skin-check [FOLDER]      check a skin: keys, pictures, sizes, control rectangles", SkinCheck}};
+    {"skin-check", "skin-check [FOLDER]      check a skin: keys, pictures, sizes, control rectangles",
+     SkinCheck}};
 
 }  // namespace
 }  // namespace qm27::cli

@@ -13,14 +13,11 @@ std::vector<Command>& Table() {
 
 }  // namespace
 
-CommandRegistration::CommandRegistration(Command command) {
-  Table().push_back(std::move(command));
-}
+CommandRegistration::CommandRegistration(Command command) { Table().push_back(std::move(command)); }
 
 const std::vector<Command>& Commands() {
   auto& table = Table();
-  std::sort(table.begin(), table.end(),
-            [](const Command& a, const Command& b) { return a.name < b.name; });
+  std::sort(table.begin(), table.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
   return table;
 }
 

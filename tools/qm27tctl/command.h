@@ -16,9 +16,9 @@ inline constexpr int kExitUsage = 64;   // bad command line
 using CommandMain = std::function<int(const std::vector<std::string>& args)>;
 
 struct Command {
-  std::string name;     // first word, e.g. "list" or "profile"
-  std::string synopsis; // one usage line, shown by "help"
-  CommandMain run;      // gets the words after the name
+  std::string name;      // first word, e.g. "list" or "profile"
+  std::string synopsis;  // one usage line, shown by "help"
+  CommandMain run;       // gets the words after the name
 };
 
 struct CommandRegistration {

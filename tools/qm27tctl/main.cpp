@@ -8,8 +8,7 @@ using namespace qm27::cli;
 
 static void PrintUsage(FILE* out) {
   std::fprintf(out, "usage: qm27tctl COMMAND [ARGS]\n\ncommands:\n");
-  for (const auto& command : Commands())
-    std::fprintf(out, "  %s\n", command.synopsis.c_str());
+  for (const auto& command : Commands()) std::fprintf(out, "  %s\n", command.synopsis.c_str());
 }
 
 int main(int argc, char** argv) {

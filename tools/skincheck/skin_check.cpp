@@ -57,8 +57,7 @@ bool SharePlace(const std::string& a, const std::string& b) {
 
 class Checker {
  public:
-  explicit Checker(const std::filesystem::path& folder)
-      : folder_(folder), ini_(folder / "Setup.ini") {}
+  explicit Checker(const std::filesystem::path& folder) : folder_(folder), ini_(folder / "Setup.ini") {}
 
   Report Run() {
     if (!ini_.Exists()) {
@@ -90,7 +89,8 @@ class Checker {
 
   std::optional<std::u16string> Value(std::string_view section, std::string_view key) const {
     std::u16string value;
-    const std::u16string s = QString::fromUtf8(section.data(), static_cast<int>(section.size())).toStdU16String();
+    const std::u16string s =
+        QString::fromUtf8(section.data(), static_cast<int>(section.size())).toStdU16String();
     const std::u16string k = QString::fromUtf8(key.data(), static_cast<int>(key.size())).toStdU16String();
     if (!skin::FindIniValue(text_, s, k, value)) return std::nullopt;
     return value;
@@ -129,7 +129,8 @@ class Checker {
     QImageReader reader(QString::fromStdString(path.string()));
     QImage image = reader.read();
     if (image.isNull()) {
-      Add(section, key, "picture \"" + value + "\" cannot be decoded (" + reader.errorString().toStdString() + ")");
+      Add(section, key,
+          "picture \"" + value + "\" cannot be decoded (" + reader.errorString().toStdString() + ")");
       return std::nullopt;
     }
     return image;
@@ -138,7 +139,8 @@ class Checker {
   void ExpectSize(const std::string& section, const std::string& key, const QImage& image, QSize want,
                   const char* why) {
     if (image.size() != want)
-      Add(section, key, "picture is " + SizeText(image.size()) + ", needs " + SizeText(want) + " (" + why + ")");
+      Add(section, key,
+          "picture is " + SizeText(image.size()) + ", needs " + SizeText(want) + " (" + why + ")");
   }
 
   std::optional<QSize> MainWindowSize() {
@@ -253,21 +255,25 @@ class Checker {
     const std::string& name = section.name;
     if (key == skin::kSliderUpBKImage || key == skin::kSliderDownBKImage) {
       // Thumbs move inside their bar; the thumb for X is the "down" picture.
-      const std::string bar(key == skin::kSliderDownBKImage ? skin::kSliderbar_CPI_X_Rect : skin::kSliderbar_CPI_Y_Rect);
+      const std::string bar(key == skin::kSliderDownBKImage ? skin::kSliderbar_CPI_X_Rect
+                                                            : skin::kSliderbar_CPI_Y_Rect);
       const auto rect = section.controls.find(bar);
       if (rect != section.controls.end() &&
           (image.width() > rect->second.width() || image.height() > rect->second.height()))
-        Add(name, key, "thumb is " + SizeText(image.size()) + ", larger than its bar " + SizeText(rect->second.size()));
+        Add(name, key,
+            "thumb is " + SizeText(image.size()) + ", larger than its bar " + SizeText(rect->second.size()));
       return;
     }
-    if (key == skin::kMacroKeyDownImage || key == skin::kMacroKeyUpImage || key == skin::kMacroKeyDelayImage) {
+    if (key == skin::kMacroKeyDownImage || key == skin::kMacroKeyUpImage ||
+        key == skin::kMacroKeyDelayImage) {
       ExpectSize(name, key, image, QSize(kListIconSize, kListIconSize), "list row icon");
       return;
     }
     if (key.rfind("KeyStartRecord", 0) == 0 || key.rfind("KeyStopRecord", 0) == 0) {
       const std::string rectKey = key.substr(0, key.find("Record") + 6) + "Rect";
       const auto rect = section.controls.find(rectKey);
-      if (rect != section.controls.end()) ExpectSize(name, key, image, rect->second.size(), "its button's size");
+      if (rect != section.controls.end())
+        ExpectSize(name, key, image, rect->second.size(), "its button's size");
       return;
     }
     const bool isMask = key == skin::kBackGroundMaskImage;
@@ -312,8 +318,7 @@ class Checker {
       if (page == windowRects_.end()) continue;
       for (const auto& [key, rect] : main->second.controls)
         if (page->second.intersects(rect))
-          Add(std::string(s.name), std::string(skin::kWindowsRect),
-              "covers the main window's " + key);
+          Add(std::string(s.name), std::string(skin::kWindowsRect), "covers the main window's " + key);
     }
   }
 
@@ -321,16 +326,20 @@ class Checker {
     const std::string folder = "Defualt";
     for (const char* state : {"n", "o", "d"}) {
       const std::string main = folder + "\\button_menu_" + state + ".png";
-      if (auto image = PictureFile(folder, main, main, folder_ / folder / (std::string("button_menu_") + state + ".png"))) {
+      if (auto image = PictureFile(folder, main, main,
+                                   folder_ / folder / (std::string("button_menu_") + state + ".png"))) {
         if (image->width() != kMenuWidth || image->height() < kMenuEntries * kMenuRowHeight)
-          Add(folder, main, "picture is " + SizeText(image->size()) + ", needs " + std::to_string(kMenuWidth) +
-                                " wide and at least " + std::to_string(kMenuEntries * kMenuRowHeight) + " high");
+          Add(folder, main,
+              "picture is " + SizeText(image->size()) + ", needs " + std::to_string(kMenuWidth) +
+                  " wide and at least " + std::to_string(kMenuEntries * kMenuRowHeight) + " high");
       }
       const std::string sub = folder + "\\sub_menu_" + state + ".png";
-      if (auto image = PictureFile(folder, sub, sub, folder_ / folder / (std::string("sub_menu_") + state + ".png"))) {
+      if (auto image =
+              PictureFile(folder, sub, sub, folder_ / folder / (std::string("sub_menu_") + state + ".png"))) {
         if (image->width() != kMenuWidth)
-          Add(folder, sub, "picture is " + std::to_string(image->width()) + " wide, needs " +
-                               std::to_string(kMenuWidth) + " like the main menu");
+          Add(folder, sub,
+              "picture is " + std::to_string(image->width()) + " wide, needs " + std::to_string(kMenuWidth) +
+                  " like the main menu");
       }
     }
   }

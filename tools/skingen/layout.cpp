@@ -24,8 +24,8 @@ constexpr int kContentTop = kTopBar;
 constexpr int kContentBottom = kMainHeight - kBottomBar;  // 556
 constexpr int kPad = 16;
 // Pages: labels in a column at the left, controls from here on.
-constexpr int kLabelX = kRail + kPad;      // 216
-constexpr int kControlX = kRail + 168;     // 368
+constexpr int kLabelX = kRail + kPad;   // 216
+constexpr int kControlX = kRail + 168;  // 368
 
 std::string Key(const char* format, int a) {
   char buffer[64];
@@ -40,8 +40,8 @@ std::string Key(const char* format, int a, int b) {
 }
 
 std::string RectValue(const QRect& r) {
-  return std::to_string(r.x()) + "," + std::to_string(r.y()) + "," + std::to_string(r.width()) +
-         "," + std::to_string(r.height());
+  return std::to_string(r.x()) + "," + std::to_string(r.y()) + "," + std::to_string(r.width()) + "," +
+         std::to_string(r.height());
 }
 
 Control Make(std::string key, QRect rect, Look look, QString text = {}) {
@@ -83,8 +83,8 @@ Window Page(std::string section, QRect rect, const std::string& stem, bool over 
 }
 
 // A dialog: its base keys, rounded corners cut by its mask, OK and Cancel.
-Window Dialog(std::string section, QSize size, const std::string& stem, QString okText,
-              QString cancelText, Look okLook = Look::Accent) {
+Window Dialog(std::string section, QSize size, const std::string& stem, QString okText, QString cancelText,
+              Look okLook = Look::Accent) {
   Window w;
   w.section = std::move(section);
   w.frame = Frame::Dialog;
@@ -131,7 +131,11 @@ Window MainWindow() {
   };
 
   // Tabs, stacked in the rail.
-  struct TabSpec { const char* key; const char* text; const char* icon; };
+  struct TabSpec {
+    const char* key;
+    const char* text;
+    const char* icon;
+  };
   const TabSpec tabs[] = {
       {"KeyKeyDefineSettingRect", "Buttons", "buttons"},
       {"KeySensitivitySettingRect", "Sensitivity", "sensitivity"},
@@ -139,8 +143,7 @@ Window MainWindow() {
       {"KeyAdvanceSettingRect", "Advanced", "advanced"},
   };
   for (int i = 0; i < 4; ++i) {
-    Control c = Make(tabs[i].key, QRect(8, kTopBar + 16 + i * 52, kRail - 16, 48), Look::Tab,
-                     tabs[i].text);
+    Control c = Make(tabs[i].key, QRect(8, kTopBar + 16 + i * 52, kRail - 16, 48), Look::Tab, tabs[i].text);
     c.icon = tabs[i].icon;
     w.controls.push_back(c);
   }
@@ -148,8 +151,8 @@ Window MainWindow() {
   // Profile slots, right of the top bar.
   for (int i = 0; i < 4; ++i)
     w.controls.push_back(Make(Key("KeyConfigFile%dRect", i + 1),
-                              QRect(kMainWidth - 16 - 4 * 88 - 3 * 8 + i * 96, 12, 88, 32),
-                              Look::Button, QString("Profile %1").arg(i + 1)));
+                              QRect(kMainWidth - 16 - 4 * 88 - 3 * 8 + i * 96, 12, 88, 32), Look::Button,
+                              QString("Profile %1").arg(i + 1)));
 
   // Bottom bar: profile file actions at the left, window actions at the right.
   const int by = kContentBottom + 16;
@@ -180,15 +183,15 @@ const QRect kSystemArea(kRail, kContentTop + 180, kMainWidth - kRail, kContentBo
 
 void AddTitle(Window& w, const QString& title, const QString& subtitle) {
   const QRect r = w.rect;
-  w.texts.push_back(Label(QRect(r.x() + kPad, r.y() + 12, r.width() - 2 * kPad, 24), title,
-                          TextStyle::Title));
+  w.texts.push_back(
+      Label(QRect(r.x() + kPad, r.y() + 12, r.width() - 2 * kPad, 24), title, TextStyle::Title));
   if (!subtitle.isEmpty())
-    w.texts.push_back(Label(QRect(r.x() + kPad, r.y() + 34, r.width() - 2 * kPad, 18), subtitle,
-                            TextStyle::Secondary));
+    w.texts.push_back(
+        Label(QRect(r.x() + kPad, r.y() + 34, r.width() - 2 * kPad, 18), subtitle, TextStyle::Secondary));
 }
 
 const char* const kButtonNames[9] = {
-    "Left button", "Right button", "Wheel button", "Side front", "Side rear",
+    "Left button", "Right button", "Wheel button", "Side front",  "Side rear",
     "DPI up",      "DPI down",     "Fire button",  "Mode button",
 };
 
@@ -197,8 +200,8 @@ Window KeyDefinePage() {
   AddTitle(w, "Button functions", "Click a button to choose what it does");
   for (int k = 0; k < 9; ++k) {
     const int y = kContentTop + 64 + k * 48;
-    w.controls.push_back(Make(Key("KeyWindowRect_%d", k), QRect(kKeysArea.x() + 168, y, 246, 32),
-                              Look::KeyRow));
+    w.controls.push_back(
+        Make(Key("KeyWindowRect_%d", k), QRect(kKeysArea.x() + 168, y, 246, 32), Look::KeyRow));
     w.texts.push_back(Label(QRect(kKeysArea.x() + kPad, y + 4, 24, 24), QString::number(k + 1),
                             TextStyle::Small, Qt::AlignCenter));
     w.texts.push_back(Label(QRect(kKeysArea.x() + kPad + 32, y, 120, 32), kButtonNames[k]));
@@ -222,11 +225,12 @@ Window MousePicturePage() {
   Window w = Page("MousePictruePage", kMouseArea, "mouse", false);
   for (int k = 0; k < 9; ++k) {
     const QRect shape = MouseButtonShape(k).boundingRect().toAlignedRect();
-    w.controls.push_back(Make(Key("KeyImageRect_%d", k), shape.adjusted(-2, -2, 2, 2),
-                              Look::MouseKey, QString::number(k + 1)));
+    w.controls.push_back(Make(Key("KeyImageRect_%d", k), shape.adjusted(-2, -2, 2, 2), Look::MouseKey,
+                              QString::number(k + 1)));
   }
-  w.texts.push_back(Label(QRect(kMouseArea.x() + kPad, kContentBottom - 40, kMouseArea.width() - 2 * kPad, 24),
-                          "Point at a row to find its button", TextStyle::Small, Qt::AlignCenter));
+  w.texts.push_back(
+      Label(QRect(kMouseArea.x() + kPad, kContentBottom - 40, kMouseArea.width() - 2 * kPad, 24),
+            "Point at a row to find its button", TextStyle::Small, Qt::AlignCenter));
   w.decorate = [](QPainter& p) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -267,13 +271,13 @@ Window SensitivityPage() {
   for (int level = 1; level <= 6; ++level) {
     const int y = kContentTop + 64 + (level - 1) * 40;
     w.controls.push_back(Make(Key("KeyDPIRect_%d", level), QRect(kLabelX, y, 28, 28), Look::Radio));
-    w.controls.push_back(Make(Key("KeyDPIEditRect_%d", level), QRect(kLabelX + 32, y, 104, 28),
-                              Look::Label, QString("Level %1").arg(level)));
+    w.controls.push_back(Make(Key("KeyDPIEditRect_%d", level), QRect(kLabelX + 32, y, 104, 28), Look::Label,
+                              QString("Level %1").arg(level)));
     for (int value = 1; value <= 6; ++value) {
       const QRect chooser(kControlX + (value - 1) * 80, y + 3, 72, 11);
       w.controls.push_back(Make(Key("KeyDPILevel%d_%d", level, value), chooser, Look::Led));
-      w.texts.push_back(Label(chooser.translated(0, 11), kDpiValues[value - 1], TextStyle::Small,
-                              Qt::AlignCenter));
+      w.texts.push_back(
+          Label(chooser.translated(0, 11), kDpiValues[value - 1], TextStyle::Small, Qt::AlignCenter));
     }
   }
 
@@ -290,8 +294,8 @@ Window SensitivityPage() {
   for (const QRect& bar : {xBar, yBar}) {
     for (int i = 0; i <= 10; ++i) {
       const int cx = bar.x() + 7 + (bar.width() - 14) * i / 10;
-      w.texts.push_back(Label(QRect(cx - 20, bar.bottom() + 2, 40, 16), marks[i], TextStyle::Small,
-                              Qt::AlignCenter));
+      w.texts.push_back(
+          Label(QRect(cx - 20, bar.bottom() + 2, 40, 16), marks[i], TextStyle::Small, Qt::AlignCenter));
     }
   }
   w.controls.push_back(Make("Key_X_Y_SYN_Rect", QRect(kControlX + 6 * 80 + 16, kContentTop + 352, 80, 32),
@@ -306,33 +310,34 @@ Window LightPage() {
   Window w = Page("LightSettingPage", kContent, "light");
   AddTitle(w, "Lighting", "One light setting per DPI value, shared by all profiles");
   int y = kContentTop + 64;
-  auto row = [&](const char* label) {
-    w.texts.push_back(Label(QRect(kLabelX, y, 140, 32), label));
-  };
+  auto row = [&](const char* label) { w.texts.push_back(Label(QRect(kLabelX, y, 140, 32), label)); };
   row("Light");
   w.controls.push_back(Make("KeyLightSwitchONRect", QRect(kControlX, y, 80, 32), Look::Button, "On"));
   w.controls.push_back(Make("KeyLightSwitchOFFRect", QRect(kControlX + 84, y, 80, 32), Look::Button, "Off"));
   y += 48;
   row("Effect");
-  w.controls.push_back(Make("KeyLightEffectTypeFullRect", QRect(kControlX, y, 104, 32), Look::Button, "Steady"));
-  w.controls.push_back(Make("KeyLightEffectTypeBreathingRect", QRect(kControlX + 108, y, 104, 32),
-                            Look::Button, "Breathing"));
-  w.controls.push_back(Make("InterruptOrNotRect", QRect(kControlX + 236, y, 144, 32), Look::Switch,
-                            "Interrupt"));
+  w.controls.push_back(
+      Make("KeyLightEffectTypeFullRect", QRect(kControlX, y, 104, 32), Look::Button, "Steady"));
+  w.controls.push_back(
+      Make("KeyLightEffectTypeBreathingRect", QRect(kControlX + 108, y, 104, 32), Look::Button, "Breathing"));
+  w.controls.push_back(
+      Make("InterruptOrNotRect", QRect(kControlX + 236, y, 144, 32), Look::Switch, "Interrupt"));
   y += 48;
   row("Edit DPI value");
-  const char* const dpiKeys[6] = {"KeyDPI600", "KeyDPI1200", "KeyDPI2000",
+  const char* const dpiKeys[6] = {"KeyDPI600",  "KeyDPI1200", "KeyDPI2000",
                                   "KeyDPI4000", "KeyDPI6000", "KeyDPI8200"};
   for (int i = 0; i < 6; ++i)
-    w.controls.push_back(Make(dpiKeys[i], QRect(kControlX + i * 76, y, 72, 32), Look::Button,
-                              kDpiValues[i]));
+    w.controls.push_back(Make(dpiKeys[i], QRect(kControlX + i * 76, y, 72, 32), Look::Button, kDpiValues[i]));
   y += 48;
   row("Colour");
-  struct Swatch { const char* key; QColor colour; };
+  struct Swatch {
+    const char* key;
+    QColor colour;
+  };
   const Swatch swatches[7] = {
-      {"KeyRedRect", QColor(255, 0, 0)},     {"KeyOrangeRect", QColor(255, 255, 0)},
-      {"KeyGreenRect", QColor(0, 255, 0)},   {"KeyCyanRect", QColor(0, 255, 255)},
-      {"KeyBlueRect", QColor(0, 0, 255)},    {"KeyPinkRect", QColor(255, 0, 255)},
+      {"KeyRedRect", QColor(255, 0, 0)},       {"KeyOrangeRect", QColor(255, 255, 0)},
+      {"KeyGreenRect", QColor(0, 255, 0)},     {"KeyCyanRect", QColor(0, 255, 255)},
+      {"KeyBlueRect", QColor(0, 0, 255)},      {"KeyPinkRect", QColor(255, 0, 255)},
       {"KeyWhiteRect", QColor(255, 255, 255)},
   };
   for (int i = 0; i < 7; ++i) {
@@ -340,10 +345,13 @@ Window LightPage() {
     c.colour = swatches[i].colour;
     w.controls.push_back(c);
   }
-  w.controls.push_back(Make("KeyCycleRect", QRect(kControlX + 7 * 48 - 4, y - 4, 96, 40), Look::Cycle,
-                            "Cycle"));
+  w.controls.push_back(
+      Make("KeyCycleRect", QRect(kControlX + 7 * 48 - 4, y - 4, 96, 40), Look::Cycle, "Cycle"));
   y += 56;
-  struct Timing { const char* key; const char* label; };
+  struct Timing {
+    const char* key;
+    const char* label;
+  };
   const Timing timings[4] = {{"ChangeTimeRect", "Change time"},
                              {"StayTimeRect", "Stay time"},
                              {"OFFTimeRect", "Off time"},
@@ -386,7 +394,12 @@ Window AdvancePage() {
 Window SystemPage() {
   Window w = Page("SystemSettingPage", kSystemArea, "system");
   AddTitle(w, "System pointer", "Applied to the desktop with the profile in use");
-  struct Row { const char* key; const char* label; const char* low; const char* high; };
+  struct Row {
+    const char* key;
+    const char* label;
+    const char* low;
+    const char* high;
+  };
   const Row rows[4] = {
       {"Sliderbar_DoubleClickSpeed", "Double-click speed", "slow", "fast"},
       {"Sliderbar_MouseMoveSpeed", "Pointer speed", "slow", "fast"},
@@ -399,8 +412,8 @@ Window SystemPage() {
     Control c = Make(r.key, QRect(kControlX + 48, y + 4, 440, 24), Look::Marker);
     c.steps = 11;
     w.controls.push_back(c);
-    w.texts.push_back(Label(QRect(kControlX, y, 44, 32), r.low, TextStyle::Small,
-                            Qt::AlignRight | Qt::AlignVCenter));
+    w.texts.push_back(
+        Label(QRect(kControlX, y, 44, 32), r.low, TextStyle::Small, Qt::AlignRight | Qt::AlignVCenter));
     w.texts.push_back(Label(QRect(kControlX + 48 + 448, y, 80, 32), r.high, TextStyle::Small));
     y += 44;
   }
@@ -416,7 +429,8 @@ Window ProgressDialog() {
   const QRect rect((kMainWidth - 400) / 2, (kMainHeight - 128) / 2, 400, 128);
   Window w = Page("ApplyProgressDialog", rect, "progress", false);
   w.values.push_back({"InMainWindowsRect", RectValue(rect)});
-  w.texts.push_back(Label(QRect(rect.x() + 24, rect.y() + 20, 352, 24), "Applying settings", TextStyle::Heading));
+  w.texts.push_back(
+      Label(QRect(rect.x() + 24, rect.y() + 20, 352, 24), "Applying settings", TextStyle::Heading));
   w.texts.push_back(Label(QRect(rect.x() + 24, rect.y() + 44, 352, 20),
                           "Writing to the mouse; keep it plugged in.", TextStyle::Secondary));
   w.controls.push_back(Make("ProgressBarRect", QRect(rect.x() + 24, rect.y() + 84, 352, 12), Look::Progress));
@@ -447,8 +461,8 @@ Window ProfileDialog() {
   AddDialogTitle(w, "Profile", "Name the profile and, if you like, the program that selects it");
   w.texts.push_back(Label(QRect(24, 70, 200, 18), "Name", TextStyle::Small));
   w.controls.push_back(Make("KeyEditModeNameRect", QRect(28, 92, 392, 24), Look::Edit));
-  w.texts.push_back(Label(QRect(24, 126, 380, 18), "Switch to it while this program is in front",
-                          TextStyle::Small));
+  w.texts.push_back(
+      Label(QRect(24, 126, 380, 18), "Switch to it while this program is in front", TextStyle::Small));
   w.controls.push_back(Make("KeyEditModeExcutionPathRect", QRect(28, 148, 292, 24), Look::Edit));
   w.controls.push_back(Make("KeyOpenModeExcutionPathRect", QRect(332, 144, 92, 32), Look::Button, "Browse…"));
   return w;
@@ -459,8 +473,8 @@ Window ShortcutDialog() {
   AddDialogTitle(w, "Assign a shortcut", "Press the key, then choose its modifiers");
   w.texts.push_back(Label(QRect(24, 70, 200, 18), "Key", TextStyle::Small));
   w.controls.push_back(Make("KeyEditRect", QRect(28, 92, 392, 24), Look::Edit));
-  const char* const mods[4][2] = {{"KeyCtrlRect", "Ctrl"}, {"KeyShiftRect", "Shift"},
-                                  {"KeyAltRect", "Alt"}, {"KeyWinRect", "Win"}};
+  const char* const mods[4][2] = {
+      {"KeyCtrlRect", "Ctrl"}, {"KeyShiftRect", "Shift"}, {"KeyAltRect", "Alt"}, {"KeyWinRect", "Win"}};
   for (int i = 0; i < 4; ++i)
     w.controls.push_back(Make(mods[i][0], QRect(24 + i * 72, 136, 64, 32), Look::Button, mods[i][1]));
   w.controls.push_back(Make("KeyUnUseRect", QRect(312, 136, 112, 32), Look::Button, "No modifiers"));
@@ -516,8 +530,8 @@ Window MacroDialog() {
 }
 
 // A warning: icon, a one-line title and a short explanation in the picture.
-Window Warning(std::string section, const std::string& stem, QString title, QString text,
-               QString okText, QString cancelText, Look okLook) {
+Window Warning(std::string section, const std::string& stem, QString title, QString text, QString okText,
+               QString cancelText, Look okLook) {
   Window w = Dialog(std::move(section), QSize(448, 184), stem, okText, cancelText, okLook);
   w.texts.push_back(Label(QRect(84, 20, 340, 28), title, TextStyle::DangerTitle));
   w.texts.push_back(Label(QRect(84, 50, 340, 60), text, TextStyle::Secondary,
@@ -568,7 +582,8 @@ std::vector<Window> BuildSkin() {
                          "All four profiles and the lighting go back to their defaults. "
                          "The mouse keeps its settings until you apply.",
                          "Restore", "Cancel", Look::Danger));
-  skin.push_back(Warning("SingleKeyWarningDialog", "warning_left_button", "One button must stay the left button",
+  skin.push_back(Warning("SingleKeyWarningDialog", "warning_left_button",
+                         "One button must stay the left button",
                          "Without a left click the mouse would be hard to use. "
                          "Give another button the left click first.",
                          "OK", "Close", Look::Accent));

@@ -33,13 +33,34 @@ QColor WithAlpha(QColor c, int alpha) {
 
 void SetStyle(QPainter& p, TextStyle style) {
   switch (style) {
-    case TextStyle::Title: p.setFont(Font(16, QFont::DemiBold)); p.setPen(kText); break;
-    case TextStyle::Heading: p.setFont(Font(15, QFont::DemiBold)); p.setPen(kText); break;
-    case TextStyle::Body: p.setFont(Font(13)); p.setPen(kText); break;
-    case TextStyle::Secondary: p.setFont(Font(12)); p.setPen(kTextSecondary); break;
-    case TextStyle::Small: p.setFont(Font(11)); p.setPen(kTextSecondary); break;
-    case TextStyle::Brand: p.setFont(Font(20, QFont::Bold)); p.setPen(kText); break;
-    case TextStyle::DangerTitle: p.setFont(Font(15, QFont::DemiBold)); p.setPen(kDanger); break;
+    case TextStyle::Title:
+      p.setFont(Font(16, QFont::DemiBold));
+      p.setPen(kText);
+      break;
+    case TextStyle::Heading:
+      p.setFont(Font(15, QFont::DemiBold));
+      p.setPen(kText);
+      break;
+    case TextStyle::Body:
+      p.setFont(Font(13));
+      p.setPen(kText);
+      break;
+    case TextStyle::Secondary:
+      p.setFont(Font(12));
+      p.setPen(kTextSecondary);
+      break;
+    case TextStyle::Small:
+      p.setFont(Font(11));
+      p.setPen(kTextSecondary);
+      break;
+    case TextStyle::Brand:
+      p.setFont(Font(20, QFont::Bold));
+      p.setPen(kText);
+      break;
+    case TextStyle::DangerTitle:
+      p.setFont(Font(15, QFont::DemiBold));
+      p.setPen(kDanger);
+      break;
   }
 }
 
@@ -268,11 +289,11 @@ void PaintKeyRow(QPainter& p, const Control& c, State state) {
   // A chevron at the right says a menu opens here.
   p.save();
   p.setRenderHint(QPainter::Antialiasing, true);
-  p.setPen(QPen(state == State::Normal ? kTextSecondary : kText, 1.5, Qt::SolidLine, Qt::RoundCap,
-                Qt::RoundJoin));
+  p.setPen(
+      QPen(state == State::Normal ? kTextSecondary : kText, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   const QPointF m(c.rect.right() - 14, c.rect.center().y() + 1);
-  p.drawPolyline(QPolygonF({QPointF(m.x() - 4, m.y() - 2), QPointF(m.x(), m.y() + 2),
-                            QPointF(m.x() + 4, m.y() - 2)}));
+  p.drawPolyline(
+      QPolygonF({QPointF(m.x() - 4, m.y() - 2), QPointF(m.x(), m.y() + 2), QPointF(m.x() + 4, m.y() - 2)}));
   p.restore();
 }
 
@@ -592,7 +613,7 @@ QPainterPath MouseButtonShape(int index) {
       clip.addRect(QRectF(cx + kChannel, t - 10, kMouseW - kChannel, 10 + 150));
       return inset.intersected(clip).simplified();
     }
-    case 2: return rounded(QRectF(cx - 8, t + 26, 16, 44), 8);     // wheel
+    case 2: return rounded(QRectF(cx - 8, t + 26, 16, 44), 8);    // wheel
     case 3: return side(t + 200, 34);                             // side front
     case 4: return side(t + 240, 34);                             // side rear
     case 5: return rounded(QRectF(cx - 8, t + 80, 16, 26), 5);    // DPI up
@@ -650,8 +671,8 @@ QImage PaintMainMenu(State state) {
       p.setPen(Qt::NoPen);
       p.setBrush(state == State::Normal ? kTextSecondary : kText);
       const qreal y = row.y() + row.height() / 2.0;
-      p.drawPolygon(QPolygonF({QPointF(kWidth - 11, y - 3.5), QPointF(kWidth - 7, y),
-                               QPointF(kWidth - 11, y + 3.5)}));
+      p.drawPolygon(
+          QPolygonF({QPointF(kWidth - 11, y - 3.5), QPointF(kWidth - 7, y), QPointF(kWidth - 11, y + 3.5)}));
       p.restore();
     }
   }
@@ -671,8 +692,7 @@ QImage PaintSubMenu(State state) {
   QImage image = NewImage(size, orange);
   QPainter p(&image);
   p.fillRect(QRect(1, 1, size.width() - 2, size.height() - 2), grey);
-  if (state != State::Normal)
-    p.fillRect(QRect(2, 2, size.width() - 4, size.height() - 4), orange);
+  if (state != State::Normal) p.fillRect(QRect(2, 2, size.width() - 4, size.height() - 4), orange);
   p.end();
   return image.convertToFormat(QImage::Format_RGB32);
 }

@@ -62,8 +62,10 @@ bool WriteSkin(const std::filesystem::path& folder, std::string& error) {
       if (!Save(PaintPicture(w, picture), ToPath(folder, picture.file), error)) return false;
 
   const std::filesystem::path menus = folder / kMenuFolder;
-  const struct { const char* name; State state; } menuStates[] = {
-      {"n", State::Normal}, {"o", State::Over}, {"d", State::Down}};
+  const struct {
+    const char* name;
+    State state;
+  } menuStates[] = {{"n", State::Normal}, {"o", State::Over}, {"d", State::Down}};
   for (const auto& m : menuStates) {
     if (!Save(PaintMainMenu(m.state), menus / (std::string("button_menu_") + m.name + ".png"), error))
       return false;

@@ -96,8 +96,7 @@ int ListenOn(const std::string& path, std::string& error) {
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   unlink(path.c_str());
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(fd, 8) != 0) {
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 8) != 0) {
     error = path + ": " + std::strerror(errno);
     if (fd >= 0) close(fd);
     return -1;
@@ -158,9 +157,8 @@ int main(int argc, char** argv) {
   std::map<int, std::string> clients;  // control connection -> partial line
   bool quit = false;
   while (!quit) {
-    std::vector<pollfd> fds = {{signalFd, POLLIN, 0},
-                               {readStdin ? 0 : -1, POLLIN, 0},
-                               {controlFd, POLLIN, 0}};
+    std::vector<pollfd> fds = {
+        {signalFd, POLLIN, 0}, {readStdin ? 0 : -1, POLLIN, 0}, {controlFd, POLLIN, 0}};
     for (const auto& client : clients) fds.push_back({client.first, POLLIN, 0});
     if (poll(fds.data(), fds.size(), -1) < 0) continue;
     if (fds[0].revents) break;

@@ -22,8 +22,7 @@ void SetError(std::string* error, const std::string& text) {
 
 std::string ApplyOutcome::Message() const {
   switch (status) {
-    case ApplyStatus::kOk:
-      return {};
+    case ApplyStatus::kOk: return {};
     case ApplyStatus::kReadFailed:
       return "reading the mouse failed" + (detail.empty() ? std::string() : ": " + detail);
     case ApplyStatus::kBackupFailed:
@@ -33,18 +32,16 @@ std::string ApplyOutcome::Message() const {
       std::snprintf(text, sizeof text, kNoSpaceMessageFormat, failedProfile);
       return text;
     }
-    case ApplyStatus::kImageWriteFailed:
-      return kImageWriteFailedMessage;
-    case ApplyStatus::kStateWriteFailed:
-      return kStateWriteFailedMessage;
+    case ApplyStatus::kImageWriteFailed: return kImageWriteFailedMessage;
+    case ApplyStatus::kStateWriteFailed: return kStateWriteFailedMessage;
     case ApplyStatus::kSaveFailed:
       return "saving the profiles failed" + (detail.empty() ? std::string() : ": " + detail);
   }
   return {};
 }
 
-ApplyOutcome ApplyProfiles(CQM27USBComm& link, DeviceImage& image, DeviceState& state,
-                           Profiles& profiles, const MacroStore& macros, const ProgressFn& progress,
+ApplyOutcome ApplyProfiles(CQM27USBComm& link, DeviceImage& image, DeviceState& state, Profiles& profiles,
+                           const MacroStore& macros, const ProgressFn& progress,
                            const std::optional<fs::path>& pendingFile) {
   ApplyOutcome outcome;
   const BuildResult built = BuildImage(profiles.working, macros, profiles.currentProfile, image, state);
@@ -76,7 +73,8 @@ ApplyOutcome ApplyProfiles(CQM27USBComm& link, DeviceImage& image, DeviceState& 
     return outcome;
   }
   std::string saveError;
-  const SlotFilesResult saved = SaveSlotFiles(profiles.working, [&](const std::string& text) { saveError = text; });
+  const SlotFilesResult saved =
+      SaveSlotFiles(profiles.working, [&](const std::string& text) { saveError = text; });
   if (!saved.ok()) {
     outcome.status = ApplyStatus::kSaveFailed;
     for (const WriteResult& write : saved.writes)
@@ -192,8 +190,8 @@ std::string StateJson(const DeviceState& state) {
     for (int i = 0; i < kProfileCount; ++i) text += (i ? ", " : "") + std::to_string(values[i]);
     return text + "]";
   };
-  return "{\"activeProfile\": " + std::to_string(state.activeProfile) + ", \"dpiSteps\": " +
-         list(state.dpiSteps) + ", \"reportRates\": " + list(state.reportRates) + "}\n";
+  return "{\"activeProfile\": " + std::to_string(state.activeProfile) +
+         ", \"dpiSteps\": " + list(state.dpiSteps) + ", \"reportRates\": " + list(state.reportRates) + "}\n";
 }
 
 }  // namespace qm27

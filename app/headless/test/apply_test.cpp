@@ -56,7 +56,8 @@ class ApplyTest : public ::testing::Test {
     EXPECT_TRUE(SaveSlotFiles(profiles_->working).ok());
     oldFiles_ = SlotFileBytes();
     // What the user edited: every profile's page and the settings page change.
-    const uint8_t ctrlC = test::AddMacro(*macros_, {{0xA2, false, 0}, {0x43, false, 100}, {0x43, true, 0}, {0xA2, true, 0}});
+    const uint8_t ctrlC =
+        test::AddMacro(*macros_, {{0xA2, false, 0}, {0x43, false, 100}, {0x43, true, 0}, {0xA2, true, 0}});
     const uint8_t looped = test::AddMacro(*macros_, {{0x41, false, 2500}}, true, 7);
     for (int i = 0; i < kProfileCount; ++i) {
       test::Assign(profiles_->working[i], i, kMajorLeftDoubleClick);
@@ -162,9 +163,13 @@ TEST_F(ApplyTest, AChangeInOneProfileErasesAndWritesExactlyItsPage) {
     std::set<uint8_t> pages;
   };
   const Case cases[] = {
-      {"a macro only profile 2 plays", [&] { macros_->macros[ownMacro_ - kFirstMacroMinor].events[0].keyCode = 0x43; }, {2}},
+      {"a macro only profile 2 plays",
+       [&] { macros_->macros[ownMacro_ - kFirstMacroMinor].events[0].keyCode = 0x43; },
+       {2}},
       {"a button of profile 1", [&] { test::Assign(profiles_->working[1], 4, kMajorOff); }, {5}},
-      {"a sequence of profile 3", [&] { test::Assign(profiles_->working[3], 6, kMajorLeftDoubleClick); }, {3, 5}},
+      {"a sequence of profile 3",
+       [&] { test::Assign(profiles_->working[3], 6, kMajorLeftDoubleClick); },
+       {3, 5}},
       {"the DPI levels of profile 0", [&] { SetDpiLevelValue(profiles_->working[0], 2, 5); }, {5}},
   };
   ASSERT_TRUE(Apply(*profiles_, 0).ok());
@@ -199,7 +204,8 @@ TEST_F(ApplyTest, TheBackupIsTakenOnceBeforeTheFirstProgramming) {
   ASSERT_TRUE(Apply(*profiles_, 0, backup).ok());
   for (uint8_t page : kImagePageNumbers) {
     const FlashPage old = Pattern(page);
-    EXPECT_EQ(testing::ReadAll(backup / ("page" + std::to_string(page) + ".bin")), Bytes(old.begin(), old.end()));
+    EXPECT_EQ(testing::ReadAll(backup / ("page" + std::to_string(page) + ".bin")),
+              Bytes(old.begin(), old.end()));
   }
   test::Assign(profiles_->working[0], 5, kMajorOff);
   ASSERT_TRUE(Apply(*profiles_, 0, backup).ok());
@@ -225,7 +231,8 @@ TEST_F(ApplyTest, MessagesOfTheFailures) {
 // The status an apply must end with when command k fails.
 ApplyStatus ExpectedStatus(std::size_t k) {
   if (k < kReadImageCommands + kReadStateCommands) return ApplyStatus::kReadFailed;
-  if (k < kReadImageCommands + kReadStateCommands + kWriteImageCommands) return ApplyStatus::kImageWriteFailed;
+  if (k < kReadImageCommands + kReadStateCommands + kWriteImageCommands)
+    return ApplyStatus::kImageWriteFailed;
   return ApplyStatus::kStateWriteFailed;
 }
 
@@ -238,7 +245,8 @@ std::vector<std::size_t> SweepIndexes() {
   for (std::size_t k = 0; k < kFullApplyCommands; k += full ? 1 : 89) ks.insert(k);
   for (std::size_t edge : {std::size_t{0}, kReadImageCommands, kReadImageCommands + kReadStateCommands,
                            kReadImageCommands + kReadStateCommands + kWriteImageCommands, kFullApplyCommands})
-    for (std::size_t k = edge >= 2 ? edge - 2 : 0; k < std::min(edge + 2, kFullApplyCommands); ++k) ks.insert(k);
+    for (std::size_t k = edge >= 2 ? edge - 2 : 0; k < std::min(edge + 2, kFullApplyCommands); ++k)
+      ks.insert(k);
   return {ks.begin(), ks.end()};
 }
 
@@ -277,7 +285,9 @@ TEST_P(FaultSweep, EveryCommandFailingLeavesFilesAndAppliedProfilesAndAFollowing
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultSweep, ::testing::Values(Fault::kDropReply, Fault::kUnplug),
-                         [](const auto& info) { return info.param == Fault::kUnplug ? "Unplug" : "DropReply"; });
+                         [](const auto& info) {
+                           return info.param == Fault::kUnplug ? "Unplug" : "DropReply";
+                         });
 
 }  // namespace
 }  // namespace qm27

@@ -47,9 +47,8 @@ void BM_CommandRoundTrip(benchmark::State& state) {
   int failures = 0;
   const auto start = Clock::now();
   for (auto _ : state) failures += m.Link().GetDpi() == 1 ? 0 : 1;
-  const double perCommandUs =
-      std::chrono::duration<double, std::micro>(Clock::now() - start).count() /
-      static_cast<double>(state.iterations());
+  const double perCommandUs = std::chrono::duration<double, std::micro>(Clock::now() - start).count() /
+                              static_cast<double>(state.iterations());
   state.counters["beyond_latency_us"] =
       perCommandUs - std::chrono::duration<double, std::micro>(latency).count();
   state.counters["failures"] = failures;

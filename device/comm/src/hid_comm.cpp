@@ -101,9 +101,7 @@ int CHIDComm::FormatReport(const uint8_t* data, size_t length, HidReport& out, u
   return SetResult(kOk);
 }
 
-int CHIDComm::FormatReportText(const char* text, HidReport& out) {
-  return FormatReportText(text, out, 0);
-}
+int CHIDComm::FormatReportText(const char* text, HidReport& out) { return FormatReportText(text, out, 0); }
 
 int CHIDComm::FormatReport(const uint8_t* data, size_t length, HidReport& out) {
   return FormatReport(data, length, out, 0);
@@ -160,13 +158,12 @@ int CStdHIDComm::FindStored(std::string& pathOut) {
   return SetResult(Search(vendorId, productId, usagePage_, usage_, instanceIndex, pathOut));
 }
 
-int CStdHIDComm::FindDevice(uint16_t vendor, uint16_t product, uint16_t index,
-                            std::string& pathOut) {
+int CStdHIDComm::FindDevice(uint16_t vendor, uint16_t product, uint16_t index, std::string& pathOut) {
   return SetResult(Search(vendor, product, 0, 0, index, pathOut));
 }
 
-int CStdHIDComm::Search(uint16_t vendor, uint16_t product, uint16_t usagePage, uint16_t usage,
-                        uint16_t index, std::string& pathOut) {
+int CStdHIDComm::Search(uint16_t vendor, uint16_t product, uint16_t usagePage, uint16_t usage, uint16_t index,
+                        std::string& pathOut) {
   std::vector<std::string> paths;
   if (EnumerateInterfaces(paths) != kOk) return kResultSearchFailed;
   unsigned matches = 0;

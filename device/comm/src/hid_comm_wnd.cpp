@@ -73,8 +73,7 @@ int CHIDCommWnd::OpenWatched(const std::string& path, MessageTarget* window) {
   return OpenAndStartReader([&] { return Open(path); }, true, window);
 }
 
-int CHIDCommWnd::OpenWatchedByIds(uint16_t vendor, uint16_t product, MessageTarget* window,
-                                  uint16_t index) {
+int CHIDCommWnd::OpenWatchedByIds(uint16_t vendor, uint16_t product, MessageTarget* window, uint16_t index) {
   return OpenAndStartReader([&] { return OpenByIds(vendor, product, index); }, true, window);
 }
 
@@ -216,8 +215,7 @@ bool CHIDCommWnd::RegisterNotification() {
     SetResult(kErrInvalidHandle);
     return false;
   }
-  if (!notifyHandle)
-    notifyHandle = DeviceWatch::Start([this](uintptr_t event) { OnWatchEvent(event); });
+  if (!notifyHandle) notifyHandle = DeviceWatch::Start([this](uintptr_t event) { OnWatchEvent(event); });
   if (!notifyHandle) {
     SetResult(kErrCantOpen);
     return false;
@@ -236,9 +234,7 @@ void CHIDCommWnd::SetDeviceChangeHandler(DeviceChangeHandler handler) {
   deviceChangeHandler_ = std::move(handler);
 }
 
-bool CHIDCommWnd::IsWatched() const {
-  return notifyWindow.load() != nullptr || notifyRegistered_.load();
-}
+bool CHIDCommWnd::IsWatched() const { return notifyWindow.load() != nullptr || notifyRegistered_.load(); }
 
 void CHIDCommWnd::DeliverDeviceChange(WParam event) {
   if (MessageTarget* window = notifyWindow.load()) {

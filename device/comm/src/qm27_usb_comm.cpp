@@ -38,13 +38,11 @@ bool PairEchoed(const CQM27USBComm::CommandBytes& sent, const CQM27USBComm::Comm
   return reply[At(3)] == sent[At(3)] || reply[At(4)] == sent[At(4)];
 }
 
-bool ProfileSelected(const CQM27USBComm::CommandBytes& sent,
-                     const CQM27USBComm::CommandBytes& reply) {
+bool ProfileSelected(const CQM27USBComm::CommandBytes& sent, const CQM27USBComm::CommandBytes& reply) {
   return ((reply[At(4)] >> 4) & 0x03) == sent[At(3)];
 }
 
-bool McuModeReached(const CQM27USBComm::CommandBytes& sent,
-                    const CQM27USBComm::CommandBytes& reply) {
+bool McuModeReached(const CQM27USBComm::CommandBytes& sent, const CQM27USBComm::CommandBytes& reply) {
   int wanted = sent[At(2)] == kMcuTestMode ? 1 : 0;
   return ((reply[At(4)] >> 7) & 1) == wanted;
 }
@@ -53,26 +51,22 @@ bool FlashAccepted(const CQM27USBComm::CommandBytes&, const CQM27USBComm::Comman
   return reply[At(2)] != 0;
 }
 
-bool FlashWritten(const CQM27USBComm::CommandBytes& sent,
-                  const CQM27USBComm::CommandBytes& reply) {
+bool FlashWritten(const CQM27USBComm::CommandBytes& sent, const CQM27USBComm::CommandBytes& reply) {
   const size_t n = sent[At(3)] & 0x0F;
   return reply[At(2)] != 0 &&
          std::equal(reply.begin() + At(4), reply.begin() + At(4) + n, sent.begin() + At(4));
 }
 
-bool FlashOffsetEchoed(const CQM27USBComm::CommandBytes& sent,
-                       const CQM27USBComm::CommandBytes& reply) {
+bool FlashOffsetEchoed(const CQM27USBComm::CommandBytes& sent, const CQM27USBComm::CommandBytes& reply) {
   return reply[At(2)] == sent[At(2)];
 }
 
 }  // namespace
 
 bool IsMouseInterface(const HidDeviceCaps& caps) {
-  return caps.attributes.versionNumber == kMouseVersionNumber &&
-         caps.caps.usagePage == kMouseUsagePage && caps.caps.usage == kMouseUsage &&
-         caps.caps.inputReportByteLength == kMouseReportLength &&
-         caps.caps.outputReportByteLength == kMouseReportLength &&
-         caps.caps.numberOutputValueCaps == 1 &&
+  return caps.attributes.versionNumber == kMouseVersionNumber && caps.caps.usagePage == kMouseUsagePage &&
+         caps.caps.usage == kMouseUsage && caps.caps.inputReportByteLength == kMouseReportLength &&
+         caps.caps.outputReportByteLength == kMouseReportLength && caps.caps.numberOutputValueCaps == 1 &&
          caps.outputValueCaps[0].reportId == kMouseReportId;
 }
 
@@ -90,46 +84,35 @@ CQM27USBComm::~CQM27USBComm() {
 
 // ------------------------------------------------------------ the commands
 
-int CQM27USBComm::GetDeviceInfo() {
-  return RunSingle("获取设备信息", {kCodeModeInfo, 0, 0, 0, 0, 0, 0});
-}
+int CQM27USBComm::GetDeviceInfo() { return RunSingle("获取设备信息", {kCodeModeInfo, 0, 0, 0, 0, 0, 0}); }
 
-int CQM27USBComm::GetVersion() {
-  return RunSingle("获取设备版本信息", {kCodeVersion, 0, 0, 0, 0, 0, 0});
-}
+int CQM27USBComm::GetVersion() { return RunSingle("获取设备版本信息", {kCodeVersion, 0, 0, 0, 0, 0, 0}); }
 
 int CQM27USBComm::SetDpi(uint8_t mask, uint8_t pair01, uint8_t pair23) {
   return RunSingle("设置DPI", {kCodeDpi, mask, pair01, pair23, 0, 0, 0}, PairEchoed);
 }
 
-int CQM27USBComm::GetDpi() {
-  return RunSingle("获取DPI", {kCodeDpi, 0, 0, 0, 0, 0, 0});
-}
+int CQM27USBComm::GetDpi() { return RunSingle("获取DPI", {kCodeDpi, 0, 0, 0, 0, 0, 0}); }
 
 int CQM27USBComm::SetReportRate(uint8_t mask, uint8_t pair01, uint8_t pair23) {
   return RunSingle("设置回报率", {kCodeReportRate, mask, pair01, pair23, 0, 0, 0}, PairEchoed);
 }
 
-int CQM27USBComm::GetReportRate() {
-  return RunSingle("读取回报率", {kCodeReportRate, 0, 0, 0, 0, 0, 0});
-}
+int CQM27USBComm::GetReportRate() { return RunSingle("读取回报率", {kCodeReportRate, 0, 0, 0, 0, 0, 0}); }
 
 int CQM27USBComm::SetCustomMode(uint8_t profile) {
   // The mouse has four profiles; anything else is refused before it is sent.
   if (profile > 3) return 0;
-  return RunSingle("设置自定义模式", {kCodeModeInfo, kSelectProfile, profile, 0, 0, 0, 0},
-                   ProfileSelected);
+  return RunSingle("设置自定义模式", {kCodeModeInfo, kSelectProfile, profile, 0, 0, 0, 0}, ProfileSelected);
 }
 
 int CQM27USBComm::SetMcuMode(bool test) {
   return RunSingle(test ? "MCU进入测试模式" : "MCU进入正常模式",
-                   {kCodeModeInfo, test ? kMcuTestMode : kMcuNormalMode, 0, 0, 0, 0, 0},
-                   McuModeReached);
+                   {kCodeModeInfo, test ? kMcuTestMode : kMcuNormalMode, 0, 0, 0, 0, 0}, McuModeReached);
 }
 
 int CQM27USBComm::FlashErase(uint8_t page) {
-  return RunSingle("flash擦除",
-                   {kCodeFlashErase, page, static_cast<uint8_t>(~page), 0x55, 0xAA, 0x55, 0},
+  return RunSingle("flash擦除", {kCodeFlashErase, page, static_cast<uint8_t>(~page), 0x55, 0xAA, 0x55, 0},
                    FlashAccepted);
 }
 
@@ -150,8 +133,8 @@ int CQM27USBComm::FlashWrite(uint8_t page, int offset, int count, const uint8_t*
   bool ok = true;
   for (int k = 0; k < count && ok; k += kFlashChunk) {
     const int n = std::min(kFlashChunk, count - k);
-    CommandBytes command{kCodeFlashWrite, static_cast<uint8_t>(offset + k),
-                         static_cast<uint8_t>((page << 4) | n), 0, 0, 0, 0};
+    CommandBytes command{
+        kCodeFlashWrite, static_cast<uint8_t>(offset + k), static_cast<uint8_t>((page << 4) | n), 0, 0, 0, 0};
     std::copy(data + k, data + k + n, command.begin() + At(4));
     ok = Exchange("Flash写", command, FlashWritten);
   }
@@ -165,8 +148,8 @@ int CQM27USBComm::FlashRead(uint8_t page, int offset, int count, uint8_t* out) {
   bool ok = true;
   for (int k = 0; k < count && ok; k += kFlashChunk) {
     const int n = std::min(kFlashChunk, count - k);
-    CommandBytes command{kCodeFlashRead, static_cast<uint8_t>(offset + k),
-                         static_cast<uint8_t>(n), page, 0, 0, 0};
+    CommandBytes command{
+        kCodeFlashRead, static_cast<uint8_t>(offset + k), static_cast<uint8_t>(n), page, 0, 0, 0};
     CommandBytes reply{};
     ok = Exchange("Flash读", command, FlashOffsetEchoed, &reply);
     if (ok) std::copy(reply.begin() + At(4), reply.begin() + At(4) + n, out + k);
@@ -221,8 +204,7 @@ bool CQM27USBComm::Exchange(const char* label, const CommandBytes& command, Repl
   bool received;
   {
     std::unique_lock guard(replyLock);
-    replyEvent.wait_for(guard, std::chrono::milliseconds(replyTimeoutMs_),
-                        [this] { return replySignalled; });
+    replyEvent.wait_for(guard, std::chrono::milliseconds(replyTimeoutMs_), [this] { return replySignalled; });
     replySignalled = false;
     received = replyReceived != 0;
     expectedReply = 0;
@@ -298,8 +280,7 @@ bool CQM27USBComm::OnInputReport(const uint8_t* report, size_t length) {
         keys = keyStatus;
         postKeyStatus = true;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   // Posted, never sent: the reader thread must not wait for the window.
@@ -348,12 +329,9 @@ bool CQM27USBComm::IdentifyDevice(uint32_t expectedProductValue) {
   return IsOpen() && GetVersion() == 1 && GetVersionInfo() == expectedProductValue;
 }
 
-bool CQM27USBComm::ReadDeviceState() {
-  return GetDeviceInfo() == 1 && GetDpi() == 1 && GetReportRate() == 1;
-}
+bool CQM27USBComm::ReadDeviceState() { return GetDeviceInfo() == 1 && GetDpi() == 1 && GetReportRate() == 1; }
 
-bool CQM27USBComm::WriteDeviceSettings(const uint8_t steps[4], const uint8_t rates[4],
-                                       uint8_t profile) {
+bool CQM27USBComm::WriteDeviceSettings(const uint8_t steps[4], const uint8_t rates[4], uint8_t profile) {
   return SetDpi(0x0F, PackNibbles(steps[0], steps[1]), PackNibbles(steps[2], steps[3])) == 1 &&
          SetReportRate(0x0F, PackNibbles(rates[0], rates[1]), PackNibbles(rates[2], rates[3])) == 1 &&
          SetCustomMode(profile) == 1;

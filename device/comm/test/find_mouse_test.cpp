@@ -37,7 +37,8 @@ std::vector<InterfaceCase> InterfaceCases() {
       {"report id 0xB4", {.descriptor = variant({.reportId = 0xB4})}, false},
       {"a keyboard", {.descriptor = KeyboardDescriptor()}, false},
       {"vendor collection after a keyboard collection",
-       {.descriptor = Concat(KeyboardDescriptor(), MouseVendorDescriptor())}, true},
+       {.descriptor = Concat(KeyboardDescriptor(), MouseVendorDescriptor())},
+       true},
       {"other vendor and product ids", {.vendorId = 0x0001, .productId = 0x0002}, true},
   };
 }
@@ -78,9 +79,8 @@ TEST(FindMouse, PicksTheFirstGoodInterfaceAmongMany) {
   ASSERT_EQ(0, hid::EnumerateInterfaces(paths));
   for (const auto& p : paths) {
     HidDeviceCaps caps{};
-    bool accepted = std::any_of(acceptedNodes.begin(), acceptedNodes.end(), [&](const auto& node) {
-      return p.compare(0, node.size(), node) == 0;
-    });
+    bool accepted = std::any_of(acceptedNodes.begin(), acceptedNodes.end(),
+                                [&](const auto& node) { return p.compare(0, node.size(), node) == 0; });
     if (accepted && hid::ProbeCaps(p, caps) && caps.caps.usagePage == 0xFFB3) goodPaths.push_back(p);
   }
   ASSERT_EQ(3u, goodPaths.size());

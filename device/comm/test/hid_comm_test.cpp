@@ -67,12 +67,9 @@ struct FormatCase {
 
 TEST(Formatting, ReportsAreBuiltOrRefusedByLength) {
   const FormatCase cases[] = {
-      {"empty with id", 0, true, 0, 1},
-      {"7 bytes with id", 7, true, 0, 8},
-      {"254 bytes with id", 254, true, 0, 255},
-      {"255 bytes with id", 255, true, 1382, 0},
-      {"7 bytes copied", 7, false, 0, 7},
-      {"255 bytes copied", 255, false, 0, 255},
+      {"empty with id", 0, true, 0, 1},          {"7 bytes with id", 7, true, 0, 8},
+      {"254 bytes with id", 254, true, 0, 255},  {"255 bytes with id", 255, true, 1382, 0},
+      {"7 bytes copied", 7, false, 0, 7},        {"255 bytes copied", 255, false, 0, 255},
       {"256 bytes copied", 256, false, 1382, 0},
   };
   std::vector<uint8_t> data(300);
@@ -260,8 +257,8 @@ TEST(Reader, StopsByItselfWhenTheDeviceGoes) {
 
 TEST(Reader, ADeviceWithoutInputReportsOpensWithoutReaderButIsWatched) {
   TempDeviceDir dir;
-  Descriptor outputOnly = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00,
-                           0x75, 0x08, 0x95, 0x08, 0x09, 0x01, 0x91, 0x02, 0xC0};
+  Descriptor outputOnly = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF,
+                           0x00, 0x75, 0x08, 0x95, 0x08, 0x09, 0x01, 0x91, 0x02, 0xC0};
   ScriptedPeer peer(dir.Devices(), {.name = "out", .descriptor = outputOnly});
   RecordingTarget target;
   RecordingLink link;
@@ -397,10 +394,9 @@ TEST(Plug, QuickReplugBeforeTheOwnerLooksStillReopens) {
 
 TEST(Plug, ReconnectReturnsToTheVendorCollectionBesideAKeyboard) {
   TempDeviceDir dir;
-  ScriptedPeer peer(dir.Devices(),
-                    {.name = "combo",
-                     .descriptor = testsupport::Concat(testsupport::KeyboardDescriptor(),
-                                                       testsupport::MouseVendorDescriptor())});
+  ScriptedPeer peer(dir.Devices(), {.name = "combo",
+                                    .descriptor = testsupport::Concat(testsupport::KeyboardDescriptor(),
+                                                                      testsupport::MouseVendorDescriptor())});
   std::vector<std::string> paths;
   ASSERT_EQ(0, hid::EnumerateInterfaces(paths));
   std::string vendorPath;

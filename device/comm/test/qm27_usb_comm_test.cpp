@@ -27,8 +27,8 @@
 namespace qm27 {
 namespace {
 
-using testsupport::Report;
 using testsupport::RecordingTarget;
+using testsupport::Report;
 using testsupport::ScriptedPeer;
 using testsupport::TempDeviceDir;
 using namespace std::chrono_literals;
@@ -81,51 +81,106 @@ struct CommandCase {
 std::vector<CommandCase> CommandCases() {
   const Report dpiSet = R({0xB3, 0x21, 0x0F, 0x21, 0x43});
   return {
-      {"GetDeviceInfo", [](auto& c) { return c.GetDeviceInfo(); }, {R({0xB3, 0x20})},
-       Fixed(R({0xB3, 0x20, 0, 0, 0x31, 0x20})), 1},
-      {"GetVersion", [](auto& c) { return c.GetVersion(); }, {R({0xB3, 0x23})},
-       Fixed(R({0xB3, 0x23, 0x78, 0x56, 0x34, 0x12})), 1},
-      {"SetDpi echoed", [](auto& c) { return c.SetDpi(0x0F, 0x21, 0x43); }, {dpiSet},
-       Fixed(dpiSet), 1},
-      {"SetDpi byte 3 echoed", [](auto& c) { return c.SetDpi(0x0F, 0x21, 0x43); }, {dpiSet},
-       Fixed(R({0xB3, 0x21, 0x0F, 0x21, 0x00})), 1},
-      {"SetDpi byte 4 echoed", [](auto& c) { return c.SetDpi(0x0F, 0x21, 0x43); }, {dpiSet},
-       Fixed(R({0xB3, 0x21, 0x0F, 0x00, 0x43})), 1},
-      {"SetDpi not echoed", [](auto& c) { return c.SetDpi(0x0F, 0x21, 0x43); }, {dpiSet},
-       Fixed(R({0xB3, 0x21, 0x0F, 0x12, 0x34})), 0},
-      {"GetDpi", [](auto& c) { return c.GetDpi(); }, {R({0xB3, 0x21})},
-       Fixed(R({0xB3, 0x21, 0x0F, 0x21, 0x43})), 1},
-      {"SetReportRate echoed", [](auto& c) { return c.SetReportRate(0x0F, 0x32, 0x10); },
-       {R({0xB3, 0x22, 0x0F, 0x32, 0x10})}, Fixed(R({0xB3, 0x22, 0x0F, 0x32, 0x10})), 1},
-      {"SetReportRate not echoed", [](auto& c) { return c.SetReportRate(0x0F, 0x32, 0x10); },
-       {R({0xB3, 0x22, 0x0F, 0x32, 0x10})}, Fixed(R({0xB3, 0x22, 0x0F, 0x33, 0x11})), 0},
-      {"GetReportRate", [](auto& c) { return c.GetReportRate(); }, {R({0xB3, 0x22})},
-       Fixed(R({0xB3, 0x22, 0x0F, 0x32, 0x10})), 1},
-      {"SetCustomMode selected", [](auto& c) { return c.SetCustomMode(2); },
-       {R({0xB3, 0x20, 0x08, 0x02})}, Fixed(R({0xB3, 0x20, 0x08, 0x02, 0xA3})), 1},
-      {"SetCustomMode other profile", [](auto& c) { return c.SetCustomMode(2); },
-       {R({0xB3, 0x20, 0x08, 0x02})}, Fixed(R({0xB3, 0x20, 0x08, 0x02, 0x13})), 0},
-      {"SetCustomMode beyond the four profiles sends nothing", [](auto& c) { return c.SetCustomMode(4); },
-       {}, Fixed(R({0xB3, 0x20, 0x08, 0x04, 0x00})), 0},
-      {"SetMcuMode(1) test bit set", [](auto& c) { return c.SetMcuMode(true); },
-       {R({0xB3, 0x20, 0x84})}, Fixed(R({0xB3, 0x20, 0x84, 0, 0x80})), 1},
-      {"SetMcuMode(1) test bit clear", [](auto& c) { return c.SetMcuMode(true); },
-       {R({0xB3, 0x20, 0x84})}, Fixed(R({0xB3, 0x20, 0x84, 0, 0x7F})), 0},
-      {"SetMcuMode(0) test bit clear", [](auto& c) { return c.SetMcuMode(false); },
-       {R({0xB3, 0x20, 0x80})}, Fixed(R({0xB3, 0x20, 0x80, 0, 0x33})), 1},
-      {"SetMcuMode(0) test bit set", [](auto& c) { return c.SetMcuMode(false); },
-       {R({0xB3, 0x20, 0x80})}, Fixed(R({0xB3, 0x20, 0x80, 0, 0x80})), 0},
-      {"FlashErase accepted", [](auto& c) { return c.FlashErase(5); },
-       {R({0xB3, 0x03, 0x05, 0xFA, 0x55, 0xAA, 0x55, 0x00})}, Fixed(R({0xB3, 0x03, 0x01})), 1},
-      {"FlashErase refused", [](auto& c) { return c.FlashErase(5); },
-       {R({0xB3, 0x03, 0x05, 0xFA, 0x55, 0xAA, 0x55, 0x00})}, Fixed(R({0xB3, 0x03, 0x00})), 0},
+      {"GetDeviceInfo",
+       [](auto& c) { return c.GetDeviceInfo(); },
+       {R({0xB3, 0x20})},
+       Fixed(R({0xB3, 0x20, 0, 0, 0x31, 0x20})),
+       1},
+      {"GetVersion",
+       [](auto& c) { return c.GetVersion(); },
+       {R({0xB3, 0x23})},
+       Fixed(R({0xB3, 0x23, 0x78, 0x56, 0x34, 0x12})),
+       1},
+      {"SetDpi echoed", [](auto& c) { return c.SetDpi(0x0F, 0x21, 0x43); }, {dpiSet}, Fixed(dpiSet), 1},
+      {"SetDpi byte 3 echoed",
+       [](auto& c) { return c.SetDpi(0x0F, 0x21, 0x43); },
+       {dpiSet},
+       Fixed(R({0xB3, 0x21, 0x0F, 0x21, 0x00})),
+       1},
+      {"SetDpi byte 4 echoed",
+       [](auto& c) { return c.SetDpi(0x0F, 0x21, 0x43); },
+       {dpiSet},
+       Fixed(R({0xB3, 0x21, 0x0F, 0x00, 0x43})),
+       1},
+      {"SetDpi not echoed",
+       [](auto& c) { return c.SetDpi(0x0F, 0x21, 0x43); },
+       {dpiSet},
+       Fixed(R({0xB3, 0x21, 0x0F, 0x12, 0x34})),
+       0},
+      {"GetDpi",
+       [](auto& c) { return c.GetDpi(); },
+       {R({0xB3, 0x21})},
+       Fixed(R({0xB3, 0x21, 0x0F, 0x21, 0x43})),
+       1},
+      {"SetReportRate echoed",
+       [](auto& c) { return c.SetReportRate(0x0F, 0x32, 0x10); },
+       {R({0xB3, 0x22, 0x0F, 0x32, 0x10})},
+       Fixed(R({0xB3, 0x22, 0x0F, 0x32, 0x10})),
+       1},
+      {"SetReportRate not echoed",
+       [](auto& c) { return c.SetReportRate(0x0F, 0x32, 0x10); },
+       {R({0xB3, 0x22, 0x0F, 0x32, 0x10})},
+       Fixed(R({0xB3, 0x22, 0x0F, 0x33, 0x11})),
+       0},
+      {"GetReportRate",
+       [](auto& c) { return c.GetReportRate(); },
+       {R({0xB3, 0x22})},
+       Fixed(R({0xB3, 0x22, 0x0F, 0x32, 0x10})),
+       1},
+      {"SetCustomMode selected",
+       [](auto& c) { return c.SetCustomMode(2); },
+       {R({0xB3, 0x20, 0x08, 0x02})},
+       Fixed(R({0xB3, 0x20, 0x08, 0x02, 0xA3})),
+       1},
+      {"SetCustomMode other profile",
+       [](auto& c) { return c.SetCustomMode(2); },
+       {R({0xB3, 0x20, 0x08, 0x02})},
+       Fixed(R({0xB3, 0x20, 0x08, 0x02, 0x13})),
+       0},
+      {"SetCustomMode beyond the four profiles sends nothing",
+       [](auto& c) { return c.SetCustomMode(4); },
+       {},
+       Fixed(R({0xB3, 0x20, 0x08, 0x04, 0x00})),
+       0},
+      {"SetMcuMode(1) test bit set",
+       [](auto& c) { return c.SetMcuMode(true); },
+       {R({0xB3, 0x20, 0x84})},
+       Fixed(R({0xB3, 0x20, 0x84, 0, 0x80})),
+       1},
+      {"SetMcuMode(1) test bit clear",
+       [](auto& c) { return c.SetMcuMode(true); },
+       {R({0xB3, 0x20, 0x84})},
+       Fixed(R({0xB3, 0x20, 0x84, 0, 0x7F})),
+       0},
+      {"SetMcuMode(0) test bit clear",
+       [](auto& c) { return c.SetMcuMode(false); },
+       {R({0xB3, 0x20, 0x80})},
+       Fixed(R({0xB3, 0x20, 0x80, 0, 0x33})),
+       1},
+      {"SetMcuMode(0) test bit set",
+       [](auto& c) { return c.SetMcuMode(false); },
+       {R({0xB3, 0x20, 0x80})},
+       Fixed(R({0xB3, 0x20, 0x80, 0, 0x80})),
+       0},
+      {"FlashErase accepted",
+       [](auto& c) { return c.FlashErase(5); },
+       {R({0xB3, 0x03, 0x05, 0xFA, 0x55, 0xAA, 0x55, 0x00})},
+       Fixed(R({0xB3, 0x03, 0x01})),
+       1},
+      {"FlashErase refused",
+       [](auto& c) { return c.FlashErase(5); },
+       {R({0xB3, 0x03, 0x05, 0xFA, 0x55, 0xAA, 0x55, 0x00})},
+       Fixed(R({0xB3, 0x03, 0x00})),
+       0},
       {"FlashWrite two chunks",
        [](auto& c) {
          const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
          return c.FlashWrite(5, 8, 8, data);
        },
        {R({0xB3, 0x01, 0x08, 0x54, 1, 2, 3, 4}), R({0xB3, 0x01, 0x0C, 0x54, 5, 6, 7, 8})},
-       [](const Report& out) { return R({0xB3, 0x01, 0x01, out[3], out[4], out[5], out[6], out[7]}); },
+       [](const Report& out) {
+         return R({0xB3, 0x01, 0x01, out[3], out[4], out[5], out[6], out[7]});
+       },
        1},
       {"FlashWrite short last chunk compares n bytes",
        [](auto& c) {
@@ -146,28 +201,40 @@ std::vector<CommandCase> CommandCases() {
          return c.FlashWrite(5, 0, 8, data);
        },
        {R({0xB3, 0x01, 0x00, 0x54, 1, 2, 3, 4})},
-       Fixed(R({0xB3, 0x01, 0x01, 0x54, 1, 2, 3, 9})), 0},
-      {"FlashWrite refused", [](auto& c) {
+       Fixed(R({0xB3, 0x01, 0x01, 0x54, 1, 2, 3, 9})),
+       0},
+      {"FlashWrite refused",
+       [](auto& c) {
          const uint8_t data[4] = {1, 2, 3, 4};
          return c.FlashWrite(5, 0, 4, data);
        },
        {R({0xB3, 0x01, 0x00, 0x54, 1, 2, 3, 4})},
-       Fixed(R({0xB3, 0x01, 0x00, 0x54, 1, 2, 3, 4})), 0},
-      {"FlashWrite offset 2 sends nothing", [](auto& c) {
+       Fixed(R({0xB3, 0x01, 0x00, 0x54, 1, 2, 3, 4})),
+       0},
+      {"FlashWrite offset 2 sends nothing",
+       [](auto& c) {
          const uint8_t data[4] = {};
          return c.FlashWrite(5, 2, 4, data);
        },
-       {}, Fixed(R({0xB3, 0x01, 0x01})), 0},
-      {"FlashWrite past the page end sends nothing", [](auto& c) {
+       {},
+       Fixed(R({0xB3, 0x01, 0x01})),
+       0},
+      {"FlashWrite past the page end sends nothing",
+       [](auto& c) {
          const uint8_t data[8] = {};
          return c.FlashWrite(5, 252, 8, data);
        },
-       {}, Fixed(R({0xB3, 0x01, 0x01})), 0},
-      {"FlashWrite page 16 sends nothing", [](auto& c) {
+       {},
+       Fixed(R({0xB3, 0x01, 0x01})),
+       0},
+      {"FlashWrite page 16 sends nothing",
+       [](auto& c) {
          const uint8_t data[4] = {};
          return c.FlashWrite(16, 0, 4, data);
        },
-       {}, Fixed(R({0xB3, 0x01, 0x01})), 0},
+       {},
+       Fixed(R({0xB3, 0x01, 0x01})),
+       0},
       {"FlashRead two chunks",
        [](auto& c) {
          uint8_t out[8] = {};
@@ -178,24 +245,35 @@ std::vector<CommandCase> CommandCases() {
        {R({0xB3, 0x02, 0x00, 0x04, 0x05}), R({0xB3, 0x02, 0x04, 0x04, 0x05})},
        [](const Report& out) {
          uint8_t base = static_cast<uint8_t>(0xA0 + out[2]);
-         return R({0xB3, 0x02, out[2], 0x04, base, uint8_t(base + 1), uint8_t(base + 2),
-                   uint8_t(base + 3)});
+         return R({0xB3, 0x02, out[2], 0x04, base, uint8_t(base + 1), uint8_t(base + 2), uint8_t(base + 3)});
        },
        1},
-      {"FlashRead wrong offset echoed", [](auto& c) {
+      {"FlashRead wrong offset echoed",
+       [](auto& c) {
          uint8_t out[4] = {};
          return c.FlashRead(5, 0, 4, out);
        },
-       {R({0xB3, 0x02, 0x00, 0x04, 0x05})}, Fixed(R({0xB3, 0x02, 0x04, 0x04, 1, 2, 3, 4})), 0},
-      {"FlashRead past the page end sends nothing", [](auto& c) {
+       {R({0xB3, 0x02, 0x00, 0x04, 0x05})},
+       Fixed(R({0xB3, 0x02, 0x04, 0x04, 1, 2, 3, 4})),
+       0},
+      {"FlashRead past the page end sends nothing",
+       [](auto& c) {
          uint8_t out[8] = {};
          return c.FlashRead(5, 252, 8, out);
        },
-       {}, Fixed(R({0xB3, 0x02})), 0},
-      {"0x21 reply while 0x22 awaited times out", [](auto& c) { return c.GetReportRate(); },
-       {R({0xB3, 0x22})}, Fixed(R({0xB3, 0x21, 0x0F, 0x32, 0x10})), 0},
-      {"reply with another report id times out", [](auto& c) { return c.GetDpi(); },
-       {R({0xB3, 0x21})}, Fixed(R({0xB4, 0x21, 0x0F, 0x21, 0x43})), 0},
+       {},
+       Fixed(R({0xB3, 0x02})),
+       0},
+      {"0x21 reply while 0x22 awaited times out",
+       [](auto& c) { return c.GetReportRate(); },
+       {R({0xB3, 0x22})},
+       Fixed(R({0xB3, 0x21, 0x0F, 0x32, 0x10})),
+       0},
+      {"reply with another report id times out",
+       [](auto& c) { return c.GetDpi(); },
+       {R({0xB3, 0x21})},
+       Fixed(R({0xB4, 0x21, 0x0F, 0x21, 0x43})),
+       0},
   };
 }
 

@@ -107,7 +107,8 @@ TEST(VirtualMouseLink, AFaultFailsOneCommandAndTheNextSucceeds) {
   const FaultCase cases[] = {
       {"reply dropped", [](auto& mouse) { mouse.DropReplies(1); }},
       {"reply corrupted", [](auto& mouse) { mouse.CorruptReplies(1); }},
-      {"reply late", [](auto& mouse) { mouse.SetReplyLatency(std::chrono::milliseconds(kShortTimeoutMs * 2)); }},
+      {"reply late",
+       [](auto& mouse) { mouse.SetReplyLatency(std::chrono::milliseconds(kShortTimeoutMs * 2)); }},
   };
   MouseLink m(Short());
   auto& link = m.Link();

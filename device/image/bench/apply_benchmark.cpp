@@ -28,7 +28,8 @@ struct Bench {
     link->OpenWithReader(mouse->SocketPath());
     ReadImage(*link, *image);  // the connection's read, as the main window has done
     store = test::EmptyStore();
-    const uint8_t macro = test::AddMacro(*store, {{0xA2, false, 0}, {0x43, false, 100}, {0x43, true, 0}, {0xA2, true, 0}});
+    const uint8_t macro =
+        test::AddMacro(*store, {{0xA2, false, 0}, {0x43, false, 100}, {0x43, true, 0}, {0xA2, true, 0}});
     // Two configurations that differ in every page.
     for (int i = 0; i < kProfileCount; ++i) {
       a[i] = test::FactoryProfile(i);

@@ -20,10 +20,14 @@ constexpr std::size_t kDoubleClickLimit = 254;
 // Modifier bit of a modifier key's virtual code, 0 for other keys.
 uint8_t ModifierBit(uint8_t keyCode) {
   switch (keyCode) {
-    case 91: case 92: return 0x08;    // left, right Win
-    case 160: case 161: return 0x02;  // left, right Shift
-    case 162: case 163: return 0x01;  // left, right Ctrl
-    case 164: case 165: return 0x04;  // left, right Alt
+    case 91:
+    case 92: return 0x08;  // left, right Win
+    case 160:
+    case 161: return 0x02;  // left, right Shift
+    case 162:
+    case 163: return 0x01;  // left, right Ctrl
+    case 164:
+    case 165: return 0x04;  // left, right Alt
     default: return 0;
   }
 }
@@ -144,7 +148,8 @@ BuildResult BuildImage(const ProfileSet& profiles, const MacroStore& macros, int
     std::copy(sensor.begin(), sensor.end(), image.settingsPage.sensorBlocks[i].bytes);
     ButtonRecord& record = image.settingsPage.buttonRecords[i];
     std::memset(&record, 0, sizeof record);
-    FillButtonCodes(profile.buttons, std::span<uint8_t, 2 * kButtonCount>(&record.codes[0][0], 2 * kButtonCount));
+    FillButtonCodes(profile.buttons,
+                    std::span<uint8_t, 2 * kButtonCount>(&record.codes[0][0], 2 * kButtonCount));
     if (!BuildSequencePage(profile, macros, image.sequencePages[i], record)) return {false, i + 1};
     record.wheelUp[0] = 0x01;
     record.wheelUp[1] = 0x43;

@@ -22,9 +22,7 @@ DeviceImage::DeviceImage() {
   for (auto& page : sequencePages) page.fill(0xFF);
 }
 
-std::span<uint8_t, kImagePageSize> DeviceImage::SettingsBytes() {
-  return RecordBytes(settingsPage);
-}
+std::span<uint8_t, kImagePageSize> DeviceImage::SettingsBytes() { return RecordBytes(settingsPage); }
 
 std::span<const uint8_t, kImagePageSize> DeviceImage::SettingsBytes() const {
   return RecordBytes(settingsPage);
@@ -54,8 +52,8 @@ void DeviceImage::AdoptKeptBytes(std::span<const uint8_t, kImagePageSize> page5)
   keptBytesFromDevice = true;
 }
 
-int MergeDeviceIntoProfiles(const DeviceImage& image, const DeviceState& state,
-                            ProfileSet& working, ProfileSet& applied) {
+int MergeDeviceIntoProfiles(const DeviceImage& image, const DeviceState& state, ProfileSet& working,
+                            ProfileSet& applied) {
   for (int i = 0; i < kProfileCount; ++i) {
     const auto& block = image.settingsPage.sensorBlocks[i].bytes;
     std::copy(std::begin(block), std::end(block), SensorBlock(working[i]).begin());

@@ -52,9 +52,10 @@ class BuildImageTest : public ::testing::Test {
 TEST_F(BuildImageTest, FactoryProfileButtonRecordAndSensorBlock) {
   ASSERT_TRUE(Build(2).ok);
   const auto* record = reinterpret_cast<const uint8_t*>(&image_.settingsPage.buttonRecords[1]);
-  EXPECT_EQ(Bytes(record, record + 32),
-            (Bytes{0x81, 0x42, 0x82, 0x42, 0x84, 0x42, 0x90, 0x42, 0x88, 0x42, 0x01, 0x4A, 0x00, 0x4A,
-                   0x01, 0x4B, 0x07, 0x4A, 0x01, 0x43, 0xFF, 0x43, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(
+      Bytes(record, record + 32),
+      (Bytes{0x81, 0x42, 0x82, 0x42, 0x84, 0x42, 0x90, 0x42, 0x88, 0x42, 0x01, 0x4A, 0x00, 0x4A, 0x01, 0x4B,
+             0x07, 0x4A, 0x01, 0x43, 0xFF, 0x43, 0x00, 0x00, 0,    0,    0,    0,    0,    0,    0,    0}));
   const auto& block = image_.settingsPage.sensorBlocks[1].bytes;
   EXPECT_EQ(Bytes(block, block + 8), (Bytes{0x10, 0x32, 0x54, 0xFF, 0x11, 0x11, 0x0F, 0x02}));
   for (int p = 0; p < kProfileCount; ++p) EXPECT_TRUE(FreeFrom(p, 0)) << p;
@@ -96,12 +97,8 @@ TEST_F(BuildImageTest, DelaysInWholeSecondsAndEightMillisecondSteps) {
     int32_t ms;
     Bytes steps;  // after the key press 04 00
   };
-  const Case cases[] = {{2500, {2, 0x46, 62, 0x44}},
-                        {1000, {1, 0x46}},
-                        {7, {}},
-                        {8, {1, 0x44}},
-                        {999, {124, 0x44}},
-                        {-5, {}}};
+  const Case cases[] = {{2500, {2, 0x46, 62, 0x44}}, {1000, {1, 0x46}}, {7, {}}, {8, {1, 0x44}},
+                        {999, {124, 0x44}},          {-5, {}}};
   for (const Case& c : cases) {
     store_ = test::EmptyStore();
     Assign(0, 0, 1, AddMacro({{kA, false, c.ms}}));
@@ -132,8 +129,7 @@ TEST_F(BuildImageTest, ModifiersAccumulateAndPendingOnesAreSentAtReleaseOrEnd) {
 }
 
 TEST_F(BuildImageTest, LoopSlotsAndTheNinthLoopingMacroWithoutLoopStep) {
-  for (int b = 0; b < kButtonCount; ++b)
-    Assign(3, b, 1, AddMacro({{kA, false, 0}}, true, 10 + b));
+  for (int b = 0; b < kButtonCount; ++b) Assign(3, b, 1, AddMacro({{kA, false, 0}}, true, 10 + b));
   store_->macros[0].loopCount.set(300);  // only the low 8 bits reach the mouse
   ASSERT_TRUE(Build().ok);
   for (int s = 0; s < 8; ++s) {
@@ -176,9 +172,9 @@ TEST_F(BuildImageTest, PageLimits) {
     std::vector<uint8_t> buttons;  // minor of a macro, or 0 for a double click
     bool fits;
   };
-  const Case cases[] = {{{m40, m40, m39, 0}, true},   // double click at 238 ends at 254
-                        {{m40, m40, m40, 0}, false},  // at 240 it would end past 254
-                        {{m40, m40, m40, m6}, true},  // ends at 252
+  const Case cases[] = {{{m40, m40, m39, 0}, true},     // double click at 238 ends at 254
+                        {{m40, m40, m40, 0}, false},    // at 240 it would end past 254
+                        {{m40, m40, m40, m6}, true},    // ends at 252
                         {{m40, m40, m40, m7}, false}};  // would end at 254
   for (const Case& c : cases) {
     profiles_[1] = test::FactoryProfile(1);
@@ -204,8 +200,8 @@ TEST_F(BuildImageTest, OverflowStopsAtThatProfileWithItsNumber) {
   EXPECT_EQ(result.failedProfile, 3);
   EXPECT_EQ(Code(0, 0), (Bytes{0x00, 0x88}));  // earlier profiles are built
   EXPECT_EQ(state_.dpiSteps[1], 3);
-  EXPECT_NE(state_.dpiSteps[2], 4);             // the failing one is not
-  EXPECT_TRUE(FreeFrom(3, 0));                  // later ones are not touched
+  EXPECT_NE(state_.dpiSteps[2], 4);  // the failing one is not
+  EXPECT_TRUE(FreeFrom(3, 0));       // later ones are not touched
 }
 
 TEST_F(BuildImageTest, BuildKeepsLightTableAndKeptBytes) {
@@ -237,12 +233,13 @@ TEST(DeviceImageTest, MergeCopiesDeviceValuesIntoWorkingAndApplied) {
   for (int i = 0; i < kProfileCount; ++i) working[i] = test::FactoryProfile(i);
   DeviceImage image;
   for (int i = 0; i < kProfileCount; ++i)
-    for (int k = 0; k < 8; ++k) image.settingsPage.sensorBlocks[i].bytes[k] = static_cast<uint8_t>(16 * i + k);
+    for (int k = 0; k < 8; ++k)
+      image.settingsPage.sensorBlocks[i].bytes[k] = static_cast<uint8_t>(16 * i + k);
   const DeviceState state{3, {0, 1, 2, 3}, {3, 2, 1, 0}};
   EXPECT_EQ(MergeDeviceIntoProfiles(image, state, working, applied), 3);
   for (int i = 0; i < kProfileCount; ++i) {
-    EXPECT_EQ(test::SensorBytes(working[i]), Bytes(image.settingsPage.sensorBlocks[i].bytes,
-                                                   image.settingsPage.sensorBlocks[i].bytes + 8));
+    EXPECT_EQ(test::SensorBytes(working[i]),
+              Bytes(image.settingsPage.sensorBlocks[i].bytes, image.settingsPage.sensorBlocks[i].bytes + 8));
     EXPECT_EQ(working[i].currentDpiLevel, i);
     EXPECT_EQ(working[i].reportRate, 3 - i);
     EXPECT_TRUE(test::SameRecord(working[i], applied[i]));

@@ -46,8 +46,6 @@ Bytes SensorBytes(const ProfileRecord& profile) {
   return Bytes(block.begin(), block.end());
 }
 
-bool SameRecord(const ProfileRecord& a, const ProfileRecord& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
+bool SameRecord(const ProfileRecord& a, const ProfileRecord& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace qm27::test

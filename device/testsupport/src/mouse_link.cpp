@@ -4,8 +4,7 @@
 
 namespace qm27::testsupport {
 
-std::unique_ptr<vmouse::VirtualMouse> StartVirtualMouse(const TempDeviceDir& dir,
-                                                        vmouse::Options options) {
+std::unique_ptr<vmouse::VirtualMouse> StartVirtualMouse(const TempDeviceDir& dir, vmouse::Options options) {
   options.folder = dir.Devices();
   if (options.flashFile.empty()) options.flashFile = dir.File(options.name + ".flash");
   auto mouse = std::make_unique<vmouse::VirtualMouse>(options);

@@ -39,8 +39,7 @@ void RecordingTarget::Stop() {
     queue_.clear();
     changed_.notify_all();
   }
-  if (dispatcher_.joinable() && dispatcher_.get_id() != std::this_thread::get_id())
-    dispatcher_.join();
+  if (dispatcher_.joinable() && dispatcher_.get_id() != std::this_thread::get_id()) dispatcher_.join();
 }
 
 void RecordingTarget::Dispatch() {
@@ -88,14 +87,12 @@ void RecordingTarget::Clear() {
   delivered_.clear();
 }
 
-bool RecordingTarget::WaitForCount(uint32_t message, size_t count,
-                                   std::chrono::milliseconds timeout) const {
+bool RecordingTarget::WaitForCount(uint32_t message, size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock guard(lock_);
   return changed_.wait_for(guard, timeout, [&] {
-    return static_cast<size_t>(std::count_if(delivered_.begin(), delivered_.end(),
-                                             [&](const RecordedMessage& m) {
-                                               return m.message == message;
-                                             })) >= count;
+    return static_cast<size_t>(
+               std::count_if(delivered_.begin(), delivered_.end(),
+                             [&](const RecordedMessage& m) { return m.message == message; })) >= count;
   });
 }
 

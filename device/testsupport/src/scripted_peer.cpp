@@ -35,8 +35,7 @@ struct ScriptedPeer::State {
   }
 };
 
-ScriptedPeer::ScriptedPeer(const std::string& dir, Options options)
-    : state_(std::make_unique<State>()) {
+ScriptedPeer::ScriptedPeer(const std::string& dir, Options options) : state_(std::make_unique<State>()) {
   vhid::Hello hello;
   hello.vendorId = options.vendorId;
   hello.productId = options.productId;
@@ -71,8 +70,7 @@ std::vector<Report> ScriptedPeer::Received() const {
 
 bool ScriptedPeer::WaitForReceived(size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock guard(state_->lock);
-  return state_->changed.wait_for(guard, timeout,
-                                  [&] { return state_->received.size() >= count; });
+  return state_->changed.wait_for(guard, timeout, [&] { return state_->received.size() >= count; });
 }
 
 void ScriptedPeer::ClearReceived() {
@@ -100,12 +98,14 @@ std::vector<Report> EchoReply(const Report& output) {
       reply[2] = 0x01;
       break;
     case 0x20:
-      if (output[2] == 0x08) reply[4] = static_cast<uint8_t>((output[3] & 0x03) << 4);
-      else if (output[2] == 0x84) reply[4] = 0x80;
-      else if (output[2] == 0x80) reply[4] = 0x00;
+      if (output[2] == 0x08)
+        reply[4] = static_cast<uint8_t>((output[3] & 0x03) << 4);
+      else if (output[2] == 0x84)
+        reply[4] = 0x80;
+      else if (output[2] == 0x80)
+        reply[4] = 0x00;
       break;
-    default:
-      break;
+    default: break;
   }
   return {reply};
 }

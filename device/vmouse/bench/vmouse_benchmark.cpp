@@ -66,8 +66,7 @@ void BM_OpenInterface(benchmark::State& state) {
   Fixture f;
   for (auto _ : state) {
     std::unique_ptr<hid::HidDevice> device;
-    if (hid::HidDevice::Open(f.mouse->SocketPath(), hid::kAccessRead | hid::kAccessWrite, device) !=
-        hid::kOk)
+    if (hid::HidDevice::Open(f.mouse->SocketPath(), hid::kAccessRead | hid::kAccessWrite, device) != hid::kOk)
       state.SkipWithError("open failed");
   }
 }

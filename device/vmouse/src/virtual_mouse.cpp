@@ -52,20 +52,19 @@ bool ParseNumber(std::string_view text, unsigned long& value, int base = 0) {
 }  // namespace
 
 const std::vector<uint8_t>& ReportDescriptor() {
-  static const std::vector<uint8_t> descriptor = {
-      0x06, 0xB3, 0xFF,  // usage page 0xFFB3
-      0x09, 0x01,        // usage 1
-      0xA1, 0x01,        // collection (application)
-      0x85, kReportId,   //   report id
-      0x09, 0x02,        //   usage 2
-      0x15, 0x00,        //   logical minimum 0
-      0x26, 0xFF, 0x00,  //   logical maximum 255
-      0x75, 0x08,        //   report size 8
-      0x95, 0x07,        //   report count 7
-      0x81, 0x02,        //   input (data, variable, absolute)
-      0x09, 0x03,        //   usage 3
-      0x91, 0x02,        //   output (data, variable, absolute)
-      0xC0};             // end collection
+  static const std::vector<uint8_t> descriptor = {0x06, 0xB3,      0xFF,  // usage page 0xFFB3
+                                                  0x09, 0x01,             // usage 1
+                                                  0xA1, 0x01,             // collection (application)
+                                                  0x85, kReportId,        //   report id
+                                                  0x09, 0x02,             //   usage 2
+                                                  0x15, 0x00,             //   logical minimum 0
+                                                  0x26, 0xFF,      0x00,  //   logical maximum 255
+                                                  0x75, 0x08,             //   report size 8
+                                                  0x95, 0x07,             //   report count 7
+                                                  0x81, 0x02,  //   input (data, variable, absolute)
+                                                  0x09, 0x03,  //   usage 3
+                                                  0x91, 0x02,  //   output (data, variable, absolute)
+                                                  0xC0};       // end collection
   return descriptor;
 }
 
@@ -146,8 +145,8 @@ struct VirtualMouse::Impl {
     std::array<uint8_t, 9> bytes{};
     std::ifstream in(SettingsFile(), std::ios::binary);
     if (!in.read(reinterpret_cast<char*>(bytes.data()), bytes.size()) || in.peek() != EOF) return;
-    const bool valid = bytes[0] < 4 && std::all_of(bytes.begin() + 1, bytes.end(),
-                                                   [](uint8_t b) { return b < 16; });
+    const bool valid =
+        bytes[0] < 4 && std::all_of(bytes.begin() + 1, bytes.end(), [](uint8_t b) { return b < 16; });
     if (!valid) return;  // a damaged file: factory settings
     state.activeProfile = bytes[0];
     std::copy(bytes.begin() + 1, bytes.begin() + 5, state.dpiSteps.begin());
@@ -181,8 +180,7 @@ struct VirtualMouse::Impl {
 
   // Writes flash bytes through to the file so they survive a restart.
   void StoreFlash(size_t offset, size_t length) {
-    if (flashFd >= 0)
-      (void)!pwrite(flashFd, flash.data() + offset, length, static_cast<off_t>(offset));
+    if (flashFd >= 0) (void)!pwrite(flashFd, flash.data() + offset, length, static_cast<off_t>(offset));
   }
 
   Report ModeReport(uint8_t echo) const {
@@ -212,8 +210,7 @@ struct VirtualMouse::Impl {
   Report FlashWriteReply(const uint8_t* c) {
     Report r{kReportId, kFlashWrite, 0, c[3], c[4], c[5], c[6], c[7]};
     const size_t page = c[3] >> 4, count = c[3] & 0x0F, offset = c[2];
-    if (!state.testMode || page >= kFlashPages || count == 0 || count > 4 ||
-        offset + count > kFlashPageSize)
+    if (!state.testMode || page >= kFlashPages || count == 0 || count > 4 || offset + count > kFlashPageSize)
       return r;  // refused: status 0
     const size_t at = page * kFlashPageSize + offset;
     std::memcpy(&flash[at], c + 4, count);
@@ -225,8 +222,7 @@ struct VirtualMouse::Impl {
   Report FlashReadReply(const uint8_t* c) {
     const size_t offset = c[2], count = c[3], page = c[4];
     Report r{kReportId, kFlashRead, static_cast<uint8_t>(~offset), c[3]};
-    if (!state.testMode || page >= kFlashPages || count == 0 || count > 4 ||
-        offset + count > kFlashPageSize)
+    if (!state.testMode || page >= kFlashPages || count == 0 || count > 4 || offset + count > kFlashPageSize)
       return r;  // refused: the offset does not come back
     r[2] = static_cast<uint8_t>(offset);
     std::memcpy(&r[4], &flash[page * kFlashPageSize + offset], count);
@@ -236,8 +232,7 @@ struct VirtualMouse::Impl {
   Report FlashEraseReply(const uint8_t* c) {
     Report r{kReportId, kFlashErase, 0, c[2], c[3]};
     const size_t page = c[2];
-    const bool keyOk = c[3] == static_cast<uint8_t>(~c[2]) && c[4] == 0x55 && c[5] == 0xAA &&
-                       c[6] == 0x55;
+    const bool keyOk = c[3] == static_cast<uint8_t>(~c[2]) && c[4] == 0x55 && c[5] == 0xAA && c[6] == 0x55;
     if (!state.testMode || !keyOk || page >= kFlashPages) return r;
     std::memset(&flash[page * kFlashPageSize], 0xFF, kFlashPageSize);
     StoreFlash(page * kFlashPageSize, kFlashPageSize);
@@ -298,9 +293,7 @@ struct VirtualMouse::Impl {
       delay = latency;
     }
     std::unique_lock guard(lock);
-    if (delay.count() > 0 &&
-        stopWake.wait_until(guard, arrived + delay, [this] { return stopping; }))
-      return;
+    if (delay.count() > 0 && stopWake.wait_until(guard, arrived + delay, [this] { return stopping; })) return;
     if (dropCount > 0) {
       --dropCount;
       return;
@@ -464,11 +457,10 @@ std::string VirtualMouse::Execute(std::string_view line, bool* quit) {
     const MouseState s = State();
     std::ostringstream out;
     out << "plugged=" << (IsPlugged() ? 1 : 0) << " test=" << (s.testMode ? 1 : 0)
-        << " profile=" << s.activeProfile << " dpi=" << int(s.dpiSteps[0]) << ','
-        << int(s.dpiSteps[1]) << ',' << int(s.dpiSteps[2]) << ',' << int(s.dpiSteps[3])
-        << " rate=" << int(s.reportRates[0]) << ',' << int(s.reportRates[1]) << ','
-        << int(s.reportRates[2]) << ',' << int(s.reportRates[3]) << " keys=" << s.keyMask
-        << " commands=" << CommandsReceived();
+        << " profile=" << s.activeProfile << " dpi=" << int(s.dpiSteps[0]) << ',' << int(s.dpiSteps[1]) << ','
+        << int(s.dpiSteps[2]) << ',' << int(s.dpiSteps[3]) << " rate=" << int(s.reportRates[0]) << ','
+        << int(s.reportRates[1]) << ',' << int(s.reportRates[2]) << ',' << int(s.reportRates[3])
+        << " keys=" << s.keyMask << " commands=" << CommandsReceived();
     return out.str();
   } else if (word == "quit" && argument.empty()) {
     if (quit) *quit = true;

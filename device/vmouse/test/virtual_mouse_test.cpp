@@ -219,8 +219,8 @@ TEST_F(VirtualMouseTest, KeepsDpiStepsRatesAndProfile) {
   EXPECT_EQ(host_->Command(Cmd(0x21))[3], 0x51);  // a get changes nothing
   reply = host_->Command(Cmd(0x20, {0x08, 0x02}));
   EXPECT_EQ((reply[4] >> 4) & 3, 2);
-  EXPECT_EQ(reply[4] & 3, 2);          // profile 2's rate
-  EXPECT_EQ((reply[5] >> 4) & 7, 3);   // profile 2's DPI step
+  EXPECT_EQ(reply[4] & 3, 2);         // profile 2's rate
+  EXPECT_EQ((reply[5] >> 4) & 7, 3);  // profile 2's DPI step
   EXPECT_EQ(mouse_->State().activeProfile, 2);
   reply = host_->Command(Cmd(0x20, {0x08, 0x07}));  // no such profile
   EXPECT_EQ((reply[4] >> 4) & 3, 2);
@@ -357,7 +357,7 @@ TEST_F(VirtualMouseTest, LosesTheReplyOfTheChosenCommandButCarriesItOut) {
   int result = hid::kOk;
   host_->Receive(150, &result);
   EXPECT_EQ(result, hid::kErrTimeout);
-  EXPECT_EQ(mouse_->State().activeProfile, 2);     // the profile was selected
+  EXPECT_EQ(mouse_->State().activeProfile, 2);    // the profile was selected
   EXPECT_EQ(host_->Command(Cmd(0x23))[1], 0x23);  // fires once
   EXPECT_EQ(mouse_->CommandsReceived(), 3u);
 }
@@ -369,12 +369,25 @@ struct WordCase {
 
 TEST_F(VirtualMouseTest, CommandWords) {
   const WordCase cases[] = {
-      {"press 0x0105", "ok"}, {"press 70000", "error"}, {"press", "error"},
-      {"release", "ok"},      {"profile 3", "ok"},      {"profile 4", "error"},
-      {"dpi 2", "ok"},        {"dpi -1", "error"},      {"latency 0", "ok"},
-      {"drop 0", "ok"},       {"corrupt 0", "ok"},      {"stall", "ok"},
-      {"unstall", "ok"},      {"commands", "0"},        {"unplug-at 0", "ok"},      {"drop-at 0", "ok"},
-      {"", "ok"},             {"fly away", "error"},    {"release now", "error"},
+      {"press 0x0105", "ok"},
+      {"press 70000", "error"},
+      {"press", "error"},
+      {"release", "ok"},
+      {"profile 3", "ok"},
+      {"profile 4", "error"},
+      {"dpi 2", "ok"},
+      {"dpi -1", "error"},
+      {"latency 0", "ok"},
+      {"drop 0", "ok"},
+      {"corrupt 0", "ok"},
+      {"stall", "ok"},
+      {"unstall", "ok"},
+      {"commands", "0"},
+      {"unplug-at 0", "ok"},
+      {"drop-at 0", "ok"},
+      {"", "ok"},
+      {"fly away", "error"},
+      {"release now", "error"},
       {"status", "plugged=1 test=0 profile=3 dpi=1,1,1,2"},
   };
   for (const auto& c : cases) {
@@ -420,8 +433,8 @@ TEST(VirtualMouseProgram, ServesAndAnswersOnItsControlSocket) {
   const std::string control = folder.Path() + "/control";
   const std::string flash = folder.Path() + "/flash.bin";
   const std::string devices = folder.Path() + "/devices";  // made by the program
-  std::vector<std::string> words = {program, "--dir", devices, "--flash", flash,
-                                    "--product", "ABCD", "--name", "m1", "--control", control};
+  std::vector<std::string> words = {program, "--dir",  devices, "--flash",   flash,  "--product",
+                                    "ABCD",  "--name", "m1",    "--control", control};
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);

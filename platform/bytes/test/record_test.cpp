@@ -27,7 +27,7 @@ TEST(Utf16Text, LongTextIsCutBeforeTheTerminator) {
   const Case cases[] = {
       {u"abcd", u"abcd"},
       {u"abcde", u"abcd"},
-      {u"abc\U0001F600", u"abc"},   // the pair would not fit whole
+      {u"abc\U0001F600", u"abc"},  // the pair would not fit whole
       {u"ab\U0001F600x", u"ab\U0001F600"},
       {u"", u""},
   };
@@ -66,14 +66,18 @@ TEST(Utf, MalformedInputBecomesReplacementCharacters) {
     std::u16string utf16;
   };
   const Case cases[] = {
-      {"a\xFF" "b", u"a\uFFFDb"},
-      {"\xC3", u"\uFFFD"},                         // cut short
-      {"\xC0\xAF", u"\uFFFD\uFFFD"},               // overlong
-      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},     // encoded surrogate
+      {"a\xFF"
+       "b",
+       u"a\uFFFDb"},
+      {"\xC3", u"\uFFFD"},                                // cut short
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
       {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
   };
   for (const Case& c : cases) EXPECT_EQ(Utf16FromUtf8(c.utf8), c.utf16) << c.utf8;
-  EXPECT_EQ(Utf8FromUtf16(std::u16string(1, char16_t(0xD800)) + u"a"), "\xEF\xBF\xBD" "a");
+  EXPECT_EQ(Utf8FromUtf16(std::u16string(1, char16_t(0xD800)) + u"a"),
+            "\xEF\xBF\xBD"
+            "a");
   EXPECT_EQ(Utf8FromUtf16(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
 }
 

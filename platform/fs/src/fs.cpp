@@ -179,7 +179,8 @@ WriteResult WriteFileAtomic(const fs::path& requested, std::span<const uint8_t> 
   fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   fs::path pattern = folder / ("." + path.filename().string() + ".XXXXXX");
 
-  if (int error = InjectedFault(WriteStep::kCreateTemp, pattern)) return fail("cannot create a file beside", error);
+  if (int error = InjectedFault(WriteStep::kCreateTemp, pattern))
+    return fail("cannot create a file beside", error);
   std::string temp = pattern.string();
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return fail("cannot create a file beside", errno);

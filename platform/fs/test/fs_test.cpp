@@ -86,10 +86,8 @@ TEST(ReadFilePrefix, SizesAgainstTheDestination) {
     size_t bytesRead;
   };
   const Case cases[] = {
-      {"missing", SIZE_MAX, ReadStatus::kMissing, 0},
-      {"empty", 0, ReadStatus::kOk, 0},
-      {"short", 100, ReadStatus::kOk, 100},
-      {"exact", 300, ReadStatus::kOk, 300},
+      {"missing", SIZE_MAX, ReadStatus::kMissing, 0}, {"empty", 0, ReadStatus::kOk, 0},
+      {"short", 100, ReadStatus::kOk, 100},           {"exact", 300, ReadStatus::kOk, 300},
       {"longer", 1000, ReadStatus::kOk, 300},
   };
   for (const Case& c : cases) {
@@ -129,8 +127,7 @@ TEST(WriteFileAtomic, CreatesAndReplaces) {
   ASSERT_TRUE(WriteFileAtomic(file, first).ok);
   EXPECT_EQ(ReadAll(file), first);
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                fs::perms::others_read);
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_TRUE(WriteFileAtomic(file, second).ok);
   EXPECT_EQ(ReadAll(file), second);  // truncated to the new content

@@ -54,8 +54,9 @@ class Watch final : public DeviceWatch {
     folderWatch_ = inotify_add_watch(inotify_, folder_.c_str(), kFolderEvents);
     if (folderWatch_ < 0) {
       const size_t slash = folder_.rfind('/');
-      const std::string parent =
-          slash == std::string::npos ? "." : slash == 0 ? "/" : folder_.substr(0, slash);
+      const std::string parent = slash == std::string::npos ? "."
+                                 : slash == 0               ? "/"
+                                                            : folder_.substr(0, slash);
       if (parentWatch_ < 0)
         parentWatch_ = inotify_add_watch(inotify_, parent.c_str(), IN_CREATE | IN_MOVED_TO);
       // The folder may have appeared before the parent was watched.
@@ -73,9 +74,7 @@ class Watch final : public DeviceWatch {
 
   void Run() {
     for (;;) {
-      pollfd p[3] = {{stop_, POLLIN, 0},
-                     {udev_ ? udev_->Fd() : -1, POLLIN, 0},
-                     {inotify_, POLLIN, 0}};
+      pollfd p[3] = {{stop_, POLLIN, 0}, {udev_ ? udev_->Fd() : -1, POLLIN, 0}, {inotify_, POLLIN, 0}};
       if (poll(p, 3, -1) < 0) continue;
       if (p[0].revents) return;
       if (p[1].revents & POLLIN) {
@@ -104,8 +103,7 @@ class Watch final : public DeviceWatch {
         if (!name.ends_with(vhid::kSocketSuffix)) continue;
         if ((event->mask & IN_CREATE) && !WaitUntilListening(folder_ + "/" + std::string(name)))
           return;  // stopped meanwhile
-        onChange_((event->mask & (IN_CREATE | IN_MOVED_TO)) ? kDeviceArrival
-                                                            : kDeviceRemoveComplete);
+        onChange_((event->mask & (IN_CREATE | IN_MOVED_TO)) ? kDeviceArrival : kDeviceRemoveComplete);
       }
     }
   }

@@ -39,8 +39,12 @@ int RemainingMs(bool unlimited, Clock::time_point deadline) {
 class FdDevice final : public HidDevice {
  public:
   FdDevice(std::string path, int fd, bool isSocket, unsigned access, ReadFilter filter)
-      : path_(std::move(path)), fd_(fd), isSocket_(isSocket), access_(access),
-        filter_(std::move(filter)), wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      : path_(std::move(path)),
+        fd_(fd),
+        isSocket_(isSocket),
+        access_(access),
+        filter_(std::move(filter)),
+        wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
         scratch_(vhid::kMaxReportSize + 1) {}
 
   ~FdDevice() override {
@@ -58,8 +62,7 @@ class FdDevice final : public HidDevice {
     CollectUnread();
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;) {
-      ssize_t n = isSocket_ ? send(fd_, data, length, MSG_NOSIGNAL | MSG_DONTWAIT)
-                            : write(fd_, data, length);
+      ssize_t n = isSocket_ ? send(fd_, data, length, MSG_NOSIGNAL | MSG_DONTWAIT) : write(fd_, data, length);
       if (n >= 0) {
         written = static_cast<size_t>(n);
         return kOk;
@@ -94,8 +97,7 @@ class FdDevice final : public HidDevice {
       if (r == 0) return kErrTimeout;
       if (p[0].revents & POLLIN) {
         uint64_t count;
-        while (::read(wake_, &count, sizeof count) > 0) {
-        }
+        while (::read(wake_, &count, sizeof count) > 0) {}
         return kErrOperationAborted;
       }
       if (p[1].revents & POLLIN) {
@@ -149,8 +151,7 @@ class FdDevice final : public HidDevice {
   int Deliver(const uint8_t* packet, size_t n, uint8_t* buffer, size_t length, size_t& received) {
     if (n == 0) return kErrNoMoreItems;
     if (filter_.byReportId &&
-        std::find(filter_.reportIds.begin(), filter_.reportIds.end(), packet[0]) ==
-            filter_.reportIds.end())
+        std::find(filter_.reportIds.begin(), filter_.reportIds.end(), packet[0]) == filter_.reportIds.end())
       return kErrNoMoreItems;  // a report of another collection of the node
     const size_t idByte = filter_.prependZeroId ? 1 : 0;
     const size_t size = n + idByte;
@@ -178,12 +179,20 @@ class FdDevice final : public HidDevice {
 
 int TransferError(int err) {
   switch (err) {
-    case ENODEV: case ENXIO: case EIO: case EPIPE: case ECONNRESET: case ENOTCONN:
-    case ESHUTDOWN: case ECONNREFUSED:
-      return kErrDeviceNotConnected;
-    case EACCES: case EPERM: return kErrAccessDenied;
-    case EINVAL: case EMSGSIZE: return kErrInvalidParameter;
-    case ENOMEM: case ENOBUFS: return kErrNotEnoughMemory;
+    case ENODEV:
+    case ENXIO:
+    case EIO:
+    case EPIPE:
+    case ECONNRESET:
+    case ENOTCONN:
+    case ESHUTDOWN:
+    case ECONNREFUSED: return kErrDeviceNotConnected;
+    case EACCES:
+    case EPERM: return kErrAccessDenied;
+    case EINVAL:
+    case EMSGSIZE: return kErrInvalidParameter;
+    case ENOMEM:
+    case ENOBUFS: return kErrNotEnoughMemory;
     case ETIMEDOUT: return kErrTimeout;
     default: return kErrGenFailure;
   }
@@ -191,10 +200,15 @@ int TransferError(int err) {
 
 int OpenError(int err) {
   switch (err) {
-    case ENOENT: case ENOTDIR: return kErrFileNotFound;
-    case EACCES: case EPERM: return kErrAccessDenied;
-    case ENODEV: case ENXIO: case ECONNREFUSED: case ECONNRESET: case EPIPE:
-      return kErrDeviceNotConnected;
+    case ENOENT:
+    case ENOTDIR: return kErrFileNotFound;
+    case EACCES:
+    case EPERM: return kErrAccessDenied;
+    case ENODEV:
+    case ENXIO:
+    case ECONNREFUSED:
+    case ECONNRESET:
+    case EPIPE: return kErrDeviceNotConnected;
     case ENOMEM: return kErrNotEnoughMemory;
     default: return kErrCantOpen;
   }

@@ -25,10 +25,10 @@ std::string CollectionPath(const std::string& node, size_t index);
 
 // How reads of one interface treat the node's input reports.
 struct ReadFilter {
-  bool byReportId = false;           // only the ids below belong to this interface
+  bool byReportId = false;  // only the ids below belong to this interface
   std::vector<uint8_t> reportIds;
-  bool prependZeroId = false;        // descriptor without report ids
-  size_t longestReport = 0;          // input report byte length of the interface (0: any)
+  bool prependZeroId = false;  // descriptor without report ids
+  size_t longestReport = 0;    // input report byte length of the interface (0: any)
 };
 ReadFilter FilterFor(const std::vector<CollectionCaps>& collections, size_t collection);
 
@@ -60,7 +60,7 @@ class UdevHidrawMonitor {
 };
 
 // Virtual devices (virtual_node.cpp).
-std::string VirtualDirectory();  // empty when unset
+std::string VirtualDirectory();                          // empty when unset
 void ListVirtualNodes(std::vector<std::string>& nodes);  // sorted by file name
 // Connects and reads the hello packet within timeoutMs; fd gets the connection.
 int VirtualConnect(const std::string& node, int& fd, NodeInfo& info, int timeoutMs);

@@ -21,9 +21,12 @@ enum class NodeKind { kHidraw, kVirtual };
 int KindOf(const std::string& node, NodeKind& kind) {
   struct stat st;
   if (stat(node.c_str(), &st) != 0) return OpenError(errno);
-  if (S_ISSOCK(st.st_mode)) kind = NodeKind::kVirtual;
-  else if (S_ISCHR(st.st_mode)) kind = NodeKind::kHidraw;
-  else return kErrCantOpen;
+  if (S_ISSOCK(st.st_mode))
+    kind = NodeKind::kVirtual;
+  else if (S_ISCHR(st.st_mode))
+    kind = NodeKind::kHidraw;
+  else
+    return kErrCantOpen;
   return kOk;
 }
 
@@ -35,8 +38,10 @@ int ReadNode(const std::string& node, NodeInfo& info, NodeKind& kind, int* conne
   int fd;
   result = VirtualConnect(node, fd, info, kVirtualHelloTimeoutMs);
   if (result != kOk) return result;
-  if (connection) *connection = fd;
-  else close(fd);
+  if (connection)
+    *connection = fd;
+  else
+    close(fd);
   return kOk;
 }
 
@@ -47,8 +52,7 @@ InterfaceRef SplitInterfacePath(const std::string& path) {
   const size_t marker = path.rfind(kCollectionMarker);
   if (marker == std::string::npos) return ref;
   const std::string digits = path.substr(marker + 4);
-  if (digits.empty() || digits.size() > 4 ||
-      digits.find_first_not_of("0123456789") != std::string::npos)
+  if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string::npos)
     return ref;
   const unsigned long number = std::strtoul(digits.c_str(), nullptr, 10);
   if (number == 0) return ref;
@@ -67,8 +71,7 @@ ReadFilter FilterFor(const std::vector<CollectionCaps>& collections, size_t coll
   ReadFilter filter;
   bool anyIds = false;
   for (const auto& c : collections)
-    anyIds = anyIds || !c.inputReportIds.empty() || !c.outputReportIds.empty() ||
-             !c.featureReportIds.empty();
+    anyIds = anyIds || !c.inputReportIds.empty() || !c.outputReportIds.empty() || !c.featureReportIds.empty();
   filter.prependZeroId = !anyIds;
   if (collection < collections.size())
     filter.longestReport = collections[collection].block.caps.inputReportByteLength;
@@ -149,8 +152,7 @@ int HidDevice::Open(const std::string& path, unsigned access, std::unique_ptr<Hi
   int result = ReadNode(ref.node, info, kind, &fd);
   if (result != kOk) return result;
   std::vector<CollectionCaps> collections;
-  const bool parsed =
-      ParseReportDescriptor(info.descriptor.data(), info.descriptor.size(), collections);
+  const bool parsed = ParseReportDescriptor(info.descriptor.data(), info.descriptor.size(), collections);
   if (!parsed || ref.collection >= collections.size()) {
     if (fd >= 0) close(fd);
     return parsed ? kErrFileNotFound : kErrNotEnoughMemory;
@@ -164,8 +166,7 @@ int HidDevice::Open(const std::string& path, unsigned access, std::unique_ptr<Hi
     result = HidrawOpen(ref.node, access, fd);
     if (result != kOk) return result;
   }
-  out = MakeFdDevice(path, fd, kind == NodeKind::kVirtual, access,
-                     FilterFor(collections, ref.collection));
+  out = MakeFdDevice(path, fd, kind == NodeKind::kVirtual, access, FilterFor(collections, ref.collection));
   return kOk;
 }
 

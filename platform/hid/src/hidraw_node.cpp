@@ -12,8 +12,10 @@ namespace qm27::hid::detail {
 
 int HidrawOpen(const std::string& node, unsigned access, int& fd) {
   int mode = O_RDONLY;
-  if ((access & kAccessRead) && (access & kAccessWrite)) mode = O_RDWR;
-  else if (access & kAccessWrite) mode = O_WRONLY;
+  if ((access & kAccessRead) && (access & kAccessWrite))
+    mode = O_RDWR;
+  else if (access & kAccessWrite)
+    mode = O_WRONLY;
   fd = open(node.c_str(), mode | O_NONBLOCK | O_CLOEXEC);
   return fd >= 0 ? kOk : OpenError(errno);
 }

@@ -94,8 +94,7 @@ class Parser {
   bool OpenCollection();
   bool CloseCollection();
   bool AddField(ReportKind kind, uint16_t flags);
-  bool AddCaps(ReportKind kind, uint16_t flags, const UsageEntry& entry, uint32_t count,
-               bool isButton);
+  bool AddCaps(ReportKind kind, uint16_t flags, const UsageEntry& entry, uint32_t count, bool isButton);
   uint16_t PageOf(uint32_t extendedUsage) const {
     return extendedUsage > 0xFFFF ? static_cast<uint16_t>(extendedUsage >> 16) : global_.usagePage;
   }
@@ -270,11 +269,23 @@ bool Parser::HandleLocal(uint8_t tag, uint32_t value, size_t dataSize) {
       local_.haveUsageMax = true;
       return pushRangeWhenComplete();
     case 0x3: local_.designatorMin = local_.designatorMax = static_cast<uint16_t>(value); break;
-    case 0x4: local_.designatorMin = static_cast<uint16_t>(value); local_.designatorRange = true; break;
-    case 0x5: local_.designatorMax = static_cast<uint16_t>(value); local_.designatorRange = true; break;
+    case 0x4:
+      local_.designatorMin = static_cast<uint16_t>(value);
+      local_.designatorRange = true;
+      break;
+    case 0x5:
+      local_.designatorMax = static_cast<uint16_t>(value);
+      local_.designatorRange = true;
+      break;
     case 0x7: local_.stringMin = local_.stringMax = static_cast<uint16_t>(value); break;
-    case 0x8: local_.stringMin = static_cast<uint16_t>(value); local_.stringRange = true; break;
-    case 0x9: local_.stringMax = static_cast<uint16_t>(value); local_.stringRange = true; break;
+    case 0x8:
+      local_.stringMin = static_cast<uint16_t>(value);
+      local_.stringRange = true;
+      break;
+    case 0x9:
+      local_.stringMax = static_cast<uint16_t>(value);
+      local_.stringRange = true;
+      break;
     case 0xA: break;  // delimiter: alternative usages are all kept
     default: return Fail("unknown local item");
   }
@@ -377,9 +388,8 @@ bool Parser::AddCaps(ReportKind kind, uint16_t flags, const UsageEntry& entry, u
   nextIndex += indices;
 
   HidDeviceCaps& block = current_.result.block;
-  HidFieldCaps* arrays[2][3] = {
-      {block.inputValueCaps, block.outputValueCaps, block.featureValueCaps},
-      {block.inputButtonCaps, block.outputButtonCaps, block.featureButtonCaps}};
+  HidFieldCaps* arrays[2][3] = {{block.inputValueCaps, block.outputValueCaps, block.featureValueCaps},
+                                {block.inputButtonCaps, block.outputButtonCaps, block.featureButtonCaps}};
   if (capsCount < kCapsArrayEntries) arrays[isButton ? 1 : 0][kind][capsCount] = caps;
   ++capsCount;
   return true;

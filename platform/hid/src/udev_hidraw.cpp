@@ -87,14 +87,12 @@ int UdevListHidrawNodes(std::vector<std::string>& nodes) {
   std::vector<std::string> found;
   udev_list_entry* entry;
   udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get())) {
-    UdevPtr<udev_device> device(
-        udev_device_new_from_syspath(context.get(), udev_list_entry_get_name(entry)));
+    UdevPtr<udev_device> device(udev_device_new_from_syspath(context.get(), udev_list_entry_get_name(entry)));
     const char* node = device ? udev_device_get_devnode(device.get()) : nullptr;
     if (node) found.emplace_back(node);
   }
-  std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
-    return NodeNumber(a) < NodeNumber(b);
-  });
+  std::sort(found.begin(), found.end(),
+            [](const std::string& a, const std::string& b) { return NodeNumber(a) < NodeNumber(b); });
   nodes.insert(nodes.end(), found.begin(), found.end());
   return 0;
 }

@@ -47,7 +47,7 @@ TEST(InterfacePath, CollectionSuffix) {
   EXPECT_EQ(CollectionIndexOfPath("/dev/hidraw3"), 0u);
   EXPECT_EQ(CollectionIndexOfPath("/dev/hidraw3#col01"), 0u);
   EXPECT_EQ(CollectionIndexOfPath("/dev/hidraw3#col12"), 11u);
-  EXPECT_EQ(CollectionIndexOfPath("/tmp/x#col00"), 0u);   // not a collection suffix
+  EXPECT_EQ(CollectionIndexOfPath("/tmp/x#col00"), 0u);  // not a collection suffix
   EXPECT_EQ(CollectionIndexOfPath("/tmp/x#colAB"), 0u);
 }
 

@@ -66,13 +66,14 @@ INSTANTIATE_TEST_SUITE_P(
         // 3 + 5 + 16 bits = 3 bytes, + the zero id byte; buttons 0-2, X 3, Y 4.
         DescriptorCase{"BootMouse", &kBootMouse, {{1, 2, 4, 0, 0, 2, 1, 2, 5, 0, 0, 0, 0, 0, 0}}},
         // in: 8 + 8 + 48 bits + id = 9; out: 5 + 3 bits + id = 2; indices 8 + 102, 5.
-        DescriptorCase{"KeyboardWithReportId", &kKeyboardWithReportId,
+        DescriptorCase{"KeyboardWithReportId",
+                       &kKeyboardWithReportId,
                        {{1, 6, 9, 2, 0, 1, 2, 0, 110, 1, 0, 5, 0, 0, 0}}},
-        DescriptorCase{"Vendor8Byte", &kVendor8Byte,
-                       {{0xFFB3, 1, 8, 8, 0, 1, 0, 1, 1, 0, 1, 1, 0, 0, 0}}},
+        DescriptorCase{"Vendor8Byte", &kVendor8Byte, {{0xFFB3, 1, 8, 8, 0, 1, 0, 1, 1, 0, 1, 1, 0, 0, 0}}},
         // mouse: 5 + 3 + 32 + 8 bits + id = 7; consumer: 16 bits + id = 3, 0x23D usages;
         // vendor: feature 24 bits + id = 4, two usages for three fields = two caps.
-        DescriptorCase{"Composite", &kComposite,
+        DescriptorCase{"Composite",
+                       &kComposite,
                        {{1, 2, 7, 0, 0, 2, 1, 3, 8, 0, 0, 0, 0, 0, 0},
                         {0x0C, 1, 3, 0, 0, 1, 1, 0, 0x23D, 0, 0, 0, 0, 0, 0},
                         {0xFFB3, 1, 8, 8, 4, 1, 0, 1, 1, 0, 1, 1, 0, 2, 2}}}),
@@ -121,9 +122,9 @@ TEST(ReportDescriptor, CapsRecordsCarryUsagePageReportIdAndLink) {
 
 TEST(ReportDescriptor, FillsFourCapsRecordsAndCountsTheRest) {
   // Six values in one variable item, each with its own usage.
-  const std::vector<uint8_t> d = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01,
-                                  0x09, 0x10, 0x09, 0x11, 0x09, 0x12, 0x09, 0x13, 0x09, 0x14, 0x09, 0x15,
-                                  0x75, 0x08, 0x95, 0x06, 0x81, 0x02, 0xC0};
+  const std::vector<uint8_t> d = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x09, 0x10,
+                                  0x09, 0x11, 0x09, 0x12, 0x09, 0x13, 0x09, 0x14, 0x09,
+                                  0x15, 0x75, 0x08, 0x95, 0x06, 0x81, 0x02, 0xC0};
   auto c = Parse(d)[0].block;
   EXPECT_EQ(c.caps.numberInputValueCaps, 6);
   EXPECT_EQ(c.caps.numberInputDataIndices, 6);
@@ -132,14 +133,13 @@ TEST(ReportDescriptor, FillsFourCapsRecordsAndCountsTheRest) {
 }
 
 TEST(ReportDescriptor, ExtendedUsagesAndGlobalStack) {
-  const std::vector<uint8_t> d = {
-      0x05, 0x01, 0x09, 0x02, 0xA1, 0x01,
-      0xA4,                                // push: usage page 1, size 0
-      0x06, 0x00, 0xFF,                    // vendor page
-      0x0B, 0x30, 0x00, 0x01, 0x00,        // usage X of page 1, given in full
-      0x75, 0x10, 0x95, 0x01, 0x81, 0x02,
-      0xB4,                                // pop: back to page 1, size 0
-      0x09, 0x31, 0x75, 0x08, 0x95, 0x01, 0x81, 0x02, 0xC0};
+  const std::vector<uint8_t> d = {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01,
+                                  0xA4,                          // push: usage page 1, size 0
+                                  0x06, 0x00, 0xFF,              // vendor page
+                                  0x0B, 0x30, 0x00, 0x01, 0x00,  // usage X of page 1, given in full
+                                  0x75, 0x10, 0x95, 0x01, 0x81, 0x02,
+                                  0xB4,  // pop: back to page 1, size 0
+                                  0x09, 0x31, 0x75, 0x08, 0x95, 0x01, 0x81, 0x02, 0xC0};
   auto c = Parse(d)[0].block;
   EXPECT_EQ(c.caps.numberInputValueCaps, 2);
   EXPECT_EQ(c.inputValueCaps[0].usagePage, 1);
@@ -177,13 +177,11 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"ReportIdZero", {0xA1, 0x01, 0x85, 0x00, 0xC0}},
         MalformedCase{"PopWithoutPush", {0xB4}},
         MalformedCase{"HugeReportSize", {0xA1, 0x01, 0x77, 0x00, 0x00, 0x01, 0x00, 0xC0}},
-        MalformedCase{"HugeReport",
-                      {0xA1, 0x01, 0x75, 0xFF, 0x96, 0xFF, 0xFF, 0x81, 0x02, 0x81, 0x02, 0xC0}},
+        MalformedCase{"HugeReport", {0xA1, 0x01, 0x75, 0xFF, 0x96, 0xFF, 0xFF, 0x81, 0x02, 0x81, 0x02, 0xC0}},
         MalformedCase{"UsageRangeBackwards", {0xA1, 0x01, 0x19, 0x05, 0x29, 0x01, 0xC0}},
         MalformedCase{"ReservedItemType", {0x0C, 0xA1, 0x01, 0xC0}},
-        MalformedCase{"TooManyDataIndices",
-                      {0xA1, 0x01, 0x19, 0x00, 0x2A, 0xFF, 0xFF, 0x75, 0x08, 0x95, 0x01, 0x81, 0x00,
-                       0x19, 0x00, 0x29, 0x01, 0x81, 0x00, 0xC0}}),
+        MalformedCase{"TooManyDataIndices", {0xA1, 0x01, 0x19, 0x00, 0x2A, 0xFF, 0xFF, 0x75, 0x08, 0x95,
+                                             0x01, 0x81, 0x00, 0x19, 0x00, 0x29, 0x01, 0x81, 0x00, 0xC0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReportDescriptor, PrefixesGiveOnlyTheCollectionsTheyComplete) {

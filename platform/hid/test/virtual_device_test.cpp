@@ -182,7 +182,7 @@ TEST_F(VirtualDeviceTest, AHandleNobodyReadsKeepsItsNewest64ReportsInOrder) {
   auto device = OpenDevice();
   for (uint8_t i = 0; i < 100; ++i) server_.SendInput({0xB3, 0x24, i, 0, 0, 0, 0, 0});
   device->CollectUnread();
-  device->CollectUnread();  // nothing new: changes nothing
+  device->CollectUnread();                              // nothing new: changes nothing
   server_.SendInput({0xB3, 0x24, 100, 0, 0, 0, 0, 0});  // still on the connection
   std::vector<int> seen;
   uint8_t buffer[8];
@@ -401,9 +401,8 @@ TEST(VirtualWatch, SeesPlugAndUnplug) {
   });
   auto waitFor = [&](uintptr_t event) {
     std::unique_lock guard(lock);
-    return changed.wait_for(guard, 5s, [&] {
-      return std::find(events.begin(), events.end(), event) != events.end();
-    });
+    return changed.wait_for(guard, 5s,
+                            [&] { return std::find(events.begin(), events.end(), event) != events.end(); });
   };
   vhid::Server server(folder.Socket("mouse"), Identity(testing::kVendor8Byte), nullptr);
   ASSERT_TRUE(server.Plug());
@@ -479,8 +478,8 @@ TEST(VirtualWatch, FollowsAFolderMadeAfterTheWatchStarted) {
   auto waitFor = [&](uintptr_t event, size_t from) {
     std::unique_lock guard(lock);
     return changed.wait_for(guard, 5s, [&] {
-      return events.size() > from && std::find(events.begin() + static_cast<long>(from),
-                                               events.end(), event) != events.end();
+      return events.size() > from &&
+             std::find(events.begin() + static_cast<long>(from), events.end(), event) != events.end();
     });
   };
   auto count = [&] {

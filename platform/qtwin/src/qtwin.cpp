@@ -57,8 +57,7 @@ void PostMouseToParent(QEvent::Type type, QWidget* from, QPoint pos, Qt::MouseBu
   if (!parent) return;
   const QPoint global = from->mapToGlobal(pos);
   const QPoint local = parent->mapFromGlobal(global);
-  QCoreApplication::postEvent(parent, new QMouseEvent(type, local, global, button, buttons,
-                                                      modifiers));
+  QCoreApplication::postEvent(parent, new QMouseEvent(type, local, global, button, buttons, modifiers));
 }
 
 // Moves a top-level window with the pointer where the window system cannot.
@@ -83,8 +82,7 @@ class WindowFollower : public QObject {
       case QEvent::MouseButtonRelease:
         if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) Finish();
         break;
-      default:
-        break;
+      default: break;
     }
     return QObject::eventFilter(watched, e);
   }
@@ -121,8 +119,7 @@ QWidget* GetCapture() { return CaptureOwner(); }
 
 void PostLeftPressToParent(QWidget* from, QPoint pos, Qt::MouseButtons buttons,
                            Qt::KeyboardModifiers modifiers) {
-  PostMouseToParent(QEvent::MouseButtonPress, from, pos, Qt::LeftButton,
-                    buttons | Qt::LeftButton, modifiers);
+  PostMouseToParent(QEvent::MouseButtonPress, from, pos, Qt::LeftButton, buttons | Qt::LeftButton, modifiers);
 }
 
 void PostMouseMoveToParent(QWidget* from, QPoint pos, Qt::MouseButtons buttons,

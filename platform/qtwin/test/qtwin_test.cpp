@@ -63,8 +63,8 @@ class MouseLog : public QWidget {
 
  private:
   void Record(QMouseEvent* e) {
-    events.push_back({e->type(), e->button(), e->modifiers(), e->position().toPoint(),
-                      e->globalPosition().toPoint()});
+    events.push_back(
+        {e->type(), e->button(), e->modifiers(), e->position().toPoint(), e->globalPosition().toPoint()});
   }
 };
 
@@ -81,8 +81,7 @@ TEST_F(QtWinTest, MessagesPostedFromOtherThreadsArriveInOrderOnTheGuiThread) {
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&window, t] {
       for (int i = 0; i < kPerThread; ++i)
-        ASSERT_TRUE(
-            window.PostMessage(kMsgSliderPosition, static_cast<WParam>(t), static_cast<LParam>(i)));
+        ASSERT_TRUE(window.PostMessage(kMsgSliderPosition, static_cast<WParam>(t), static_cast<LParam>(i)));
     });
   for (auto& th : threads) th.join();
   EXPECT_TRUE(window.received.empty()) << "posted messages wait for the event loop";
@@ -129,8 +128,7 @@ TEST_F(QtWinTest, TimersTickWithTheirIdentifierUntilKilled) {
   window.SetTimer(kTimerHover, 5);
   window.SetTimer(kTimerHover, 5);  // restarting replaces the timer
   window.SetTimer(kTimerMainWindow, 5);
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return ticks(kTimerHover) >= 3 && ticks(kTimerMainWindow) >= 3; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ticks(kTimerHover) >= 3 && ticks(kTimerMainWindow) >= 3; }, 5000));
   for (const auto& r : window.received) EXPECT_EQ(r.message, kWmTimer);
 
   EXPECT_TRUE(window.KillTimer(kTimerHover));

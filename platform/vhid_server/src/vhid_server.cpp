@@ -34,8 +34,7 @@ bool PeerClosed(int fd) {
 bool SomeoneListens(const sockaddr_un& address) {
   int s = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (s < 0) return false;
-  bool live = connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
-              errno == EAGAIN;
+  bool live = connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 || errno == EAGAIN;
   close(s);
   return live;
 }
@@ -170,8 +169,8 @@ bool Server::Plug(std::string* error) {
   std::lock_guard guard(s.lock);
   if (s.plugged) return true;
   sockaddr_un address, temp;
-  const std::string tempPath = s.path + "." + std::to_string(getpid()) + "." +
-                               std::to_string(s.tempCounter++) + ".tmp";
+  const std::string tempPath =
+      s.path + "." + std::to_string(getpid()) + "." + std::to_string(s.tempCounter++) + ".tmp";
   if (!FillAddress(s.path, address) || !FillAddress(tempPath, temp))
     return fail("socket path too long: " + s.path);
   if (SomeoneListens(address)) return fail("another device listens on " + s.path);

@@ -166,9 +166,9 @@ struct FactoryRow {
   uint8_t minor;
 };
 constexpr FactoryRow kFactory[kButtonCount] = {
-    {kMajorLeftButton, 0},     {kMajorRightButton, 0},        {kMajorMiddleButton, 0},
-    {kMajorForwardButton, 0},  {kMajorBackwardButton, 0},     {kMajorDpi, kMinorDpiPlus},
-    {kMajorDpi, kMinorDpiMinus}, {kMajorFireKey, 0},          {kMajorConfigFile, kMinorProfileCycle},
+    {kMajorLeftButton, 0},       {kMajorRightButton, 0},    {kMajorMiddleButton, 0},
+    {kMajorForwardButton, 0},    {kMajorBackwardButton, 0}, {kMajorDpi, kMinorDpiPlus},
+    {kMajorDpi, kMinorDpiMinus}, {kMajorFireKey, 0},        {kMajorConfigFile, kMinorProfileCycle},
 };
 
 }  // namespace
@@ -219,9 +219,7 @@ uint8_t KeyUsageOf(uint8_t virtualKey) {
 
 std::span<const ButtonCodeRow, kButtonCodeRowCount> ButtonCodeTable() { return kButtonCodeTable; }
 
-bool IsSequenceFunction(uint8_t major) {
-  return major == kMajorMacro || major == kMajorLeftDoubleClick;
-}
+bool IsSequenceFunction(uint8_t major) { return major == kMajorMacro || major == kMajorLeftDoubleClick; }
 
 bool ButtonCodeOf(const ButtonAssignment& assignment, ButtonCode& code) {
   if (IsSequenceFunction(assignment.major)) return false;

@@ -21,8 +21,7 @@ constexpr Rgb kTableColours[kDpiValueCount] = {
 };
 
 // Given as they are stored: bytes 1, 2, 3 of the entry.
-constexpr uint8_t kProfileColourBytes[4][3] = {
-    {255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {0, 0, 255}};
+constexpr uint8_t kProfileColourBytes[4][3] = {{255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {0, 0, 255}};
 
 }  // namespace
 
@@ -39,9 +38,7 @@ bool IsColourCycle(const LightEntry& entry) { return entry.control & kLightCycle
 void SetColourCycle(LightEntry& entry, bool cycle) { SetBits(entry.control, kLightCycleBit, cycle); }
 
 bool IsInterruptSwitch(const LightEntry& entry) { return entry.control & kLightInterruptBit; }
-void SetInterruptSwitch(LightEntry& entry, bool on) {
-  SetBits(entry.control, kLightInterruptBit, on);
-}
+void SetInterruptSwitch(LightEntry& entry, bool on) { SetBits(entry.control, kLightInterruptBit, on); }
 
 Rgb LightColour(const LightEntry& entry) { return {entry.red, entry.green, entry.blue}; }
 void SetLightColour(LightEntry& entry, Rgb colour) {

@@ -83,11 +83,10 @@ TEST(LightEntry, TimeStepsDecode) {
     int changeStep, offStep, stayStep, startStep;
   };
   const Case cases[] = {
-      {4, 0x11, 4, 0, 0, 0, 0},
-      {40, 0xAA, 40, 9, 9, 9, 9},
-      {0, 0x00, 0, -1, -1, -1, -1},          // a zero byte gives step -1
-      {7, 0x35, 43, 0, 4, 2, 9},             // no multiple of 4: truncated
-      {0x14, 0x11, 0x04, 4, 0, 0, 0},        // profile default
+      {4, 0x11, 4, 0, 0, 0, 0},       {40, 0xAA, 40, 9, 9, 9, 9},
+      {0, 0x00, 0, -1, -1, -1, -1},    // a zero byte gives step -1
+      {7, 0x35, 43, 0, 4, 2, 9},       // no multiple of 4: truncated
+      {0x14, 0x11, 0x04, 4, 0, 0, 0},  // profile default
   };
   for (const Case& c : cases) {
     LightEntry entry{0, 0, 0, 0, c.change, c.offStay, c.start, 0};

@@ -13,9 +13,7 @@ tagMACROINFO NewMacro(std::u16string_view name) {
   return macro;
 }
 
-size_t MacroCount(const MacroStore& store) {
-  return std::min<size_t>(store.macroCount.get(), kMaxMacros);
-}
+size_t MacroCount(const MacroStore& store) { return std::min<size_t>(store.macroCount.get(), kMaxMacros); }
 
 size_t EventCount(const tagMACROINFO& macro) {
   return std::min<size_t>(macro.eventCount.get(), kMaxMacroEvents);

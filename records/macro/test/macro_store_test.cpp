@@ -43,16 +43,16 @@ TEST(MacroStore, MacroWithEventsAtKnownOffsets) {
   const size_t base = 856;  // slot 1
   const uint8_t header[16] = {1, 0, 0, 0, 1, 0, 0, 0, 200, 0, 0, 0, 3, 0, 0, 0};
   EXPECT_EQ(std::memcmp(bytes + base, header, 16), 0);
-  const uint8_t events[24] = {0xA2, 0, 0, 0, 0,    0,    0,    0,  // Ctrl down
-                              0x43, 0, 0, 0, 100,  0,    0,    0,  // C down, 100 ms
+  const uint8_t events[24] = {0xA2, 0, 0, 0, 0,    0,    0,    0,   // Ctrl down
+                              0x43, 0, 0, 0, 100,  0,    0,    0,   // C down, 100 ms
                               0x43, 1, 0, 0, 0x70, 0x11, 0x01, 0};  // C up, 70000 ms
   EXPECT_EQ(std::memcmp(bytes + base + 16, events, 24), 0);
   for (size_t i = base + 40; i < base + 336; ++i) ASSERT_EQ(bytes[i], 0) << i;
   const uint8_t name[6] = {'A', 0, 'b', 0, 0, 0};
   EXPECT_EQ(std::memcmp(bytes + base + 336, name, 6), 0);
-  EXPECT_EQ(bytes[8], 1);                // slot 0 loopCount 1
-  EXPECT_EQ(bytes[336], 'x');            // slot 0 name
-  EXPECT_EQ(bytes[34240], 2);            // macroCount
+  EXPECT_EQ(bytes[8], 1);      // slot 0 loopCount 1
+  EXPECT_EQ(bytes[336], 'x');  // slot 0 name
+  EXPECT_EQ(bytes[34240], 2);  // macroCount
   for (size_t i = 2 * 856; i < 34240; ++i) ASSERT_EQ(bytes[i], 0) << i;
 
   tagMACROINFO out{};

@@ -114,9 +114,7 @@ SlotFilesResult SaveSlotFiles(const ProfileSet& working, const MessageCallback& 
   return result;
 }
 
-ReadResult ImportProfile(const fs::path& path, ProfileRecord& record) {
-  return ReadRecordFile(path, record);
-}
+ReadResult ImportProfile(const fs::path& path, ProfileRecord& record) { return ReadRecordFile(path, record); }
 
 WriteResult ExportProfile(const fs::path& path, const ProfileRecord& record) {
   return WriteRecordFile(path, record);

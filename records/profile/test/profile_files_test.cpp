@@ -205,7 +205,8 @@ TEST_F(ProfileFiles, ImportingAShortFileChangesOnlyItsLength) {
 TEST_F(ProfileFiles, InterruptedExportKeepsTheOldFile) {
   fs::path file = home_.path() / "mine.gmp";
   WriteRaw(file, Pattern(5884, 1));
-  ScopedWriteFault fault([](WriteStep step, const fs::path&) { return step == WriteStep::kReplace ? ENOSPC : 0; });
+  ScopedWriteFault fault(
+      [](WriteStep step, const fs::path&) { return step == WriteStep::kReplace ? ENOSPC : 0; });
   EXPECT_FALSE(ExportProfile(file, DefaultProfile(0)).ok);
   EXPECT_EQ(ReadAll(file), Pattern(5884, 1));
 }
@@ -219,7 +220,8 @@ TEST_F(ProfileFiles, NoConfigFolderReadsAndWritesNothing) {
   EXPECT_FALSE(load.folderOk);
   EXPECT_FALSE(save.folderOk);
   EXPECT_EQ(messages_, (std::vector<std::string>{"创建Config数据文件失败！", "创建Config数据文件失败！"}));
-  for (int slot = 0; slot < kProfileCount; ++slot) EXPECT_EQ(BytesOf(set[slot]), BytesOf(DefaultProfile(slot)));
+  for (int slot = 0; slot < kProfileCount; ++slot)
+    EXPECT_EQ(BytesOf(set[slot]), BytesOf(DefaultProfile(slot)));
 }
 
 TEST(ProfilePaths, SlotAndUserDefaultFiles) {

@@ -19,13 +19,12 @@ std::vector<uint8_t> HandWorkedDefault(int slot) {
     bytes[526 * b + 5] = 0xFF;
   }
   const uint8_t colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {0, 0, 255}};
-  const uint8_t light[8] = {0xF0, colours[slot][0], colours[slot][1], colours[slot][2],
-                            0x14, 0x11, 0x04, 0x00};
+  const uint8_t light[8] = {0xF0, colours[slot][0], colours[slot][1], colours[slot][2], 0x14, 0x11, 0x04,
+                            0x00};
   std::copy(light, light + 8, bytes.begin() + 5774);
   const uint8_t sensor[8] = {0x10, 0x32, 0x54, 255, 0x11, 0x11, 15, 2};
   std::copy(sensor, sensor + 8, bytes.begin() + 5782);
-  const uint8_t pointer[24] = {4, 0, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0,
-                               0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0};
+  const uint8_t pointer[24] = {4, 0, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0};
   std::copy(pointer, pointer + 24, bytes.begin() + 5792);
   bytes[5816] = 5;
   bytes[5817] = 2;

@@ -54,8 +54,8 @@ TEST(DeviceCli, ListShowsEveryMouseWithIdsAndVersion) {
   EXPECT_EQ(0, run.exitCode);
   EXPECT_EQ("[{\"path\": \"" + first->SocketPath() +
                 "\", \"vendorId\": 4617, \"productId\": 45863, \"versionNumber\": 512}, "
-                "{\"path\": \"" + second->SocketPath() +
-                "\", \"vendorId\": 4617, \"productId\": 1, \"versionNumber\": 512}]\n",
+                "{\"path\": \"" +
+                second->SocketPath() + "\", \"vendorId\": 4617, \"productId\": 1, \"versionNumber\": 512}]\n",
             run.out);
 }
 
@@ -97,14 +97,25 @@ struct ErrorCase {
 
 TEST(DeviceCli, ErrorsAreOneLineAndAFailingExitCode) {
   const ErrorCase cases[] = {
-      {"no mouse", [](auto&, auto& mouse) { mouse.Unplug(); return std::string("info"); },
+      {"no mouse",
+       [](auto&, auto& mouse) {
+         mouse.Unplug();
+         return std::string("info");
+       },
        "no QM27T mouse found"},
-      {"no mouse to list", [](auto&, auto& mouse) { mouse.Unplug(); return std::string("list"); },
+      {"no mouse to list",
+       [](auto&, auto& mouse) {
+         mouse.Unplug();
+         return std::string("list");
+       },
        "no QM27T mouse found"},
       {"no device at the path",
-       [](auto& dir, auto&) { return "info --device " + dir.Devices() + "/gone.vhid"; },
-       "no device at "},
-      {"no reply", [](auto&, auto& mouse) { mouse.DropReplies(100); return std::string("info"); },
+       [](auto& dir, auto&) { return "info --device " + dir.Devices() + "/gone.vhid"; }, "no device at "},
+      {"no reply",
+       [](auto&, auto& mouse) {
+         mouse.DropReplies(100);
+         return std::string("info");
+       },
        "no valid reply from the mouse at "},
       {"unplugged while asked",
        [](auto&, auto& mouse) {
@@ -129,7 +140,8 @@ TEST(DeviceCli, ErrorsAreOneLineAndAFailingExitCode) {
 
 TEST(DeviceCli, InfoRefusesAnInterfaceThatIsNoMouse) {
   TempDeviceDir dir;
-  ScriptedPeer keyboard(dir.Devices(), {.name = "kbd", .descriptor = qm27::testsupport::KeyboardDescriptor()});
+  ScriptedPeer keyboard(dir.Devices(),
+                        {.name = "kbd", .descriptor = qm27::testsupport::KeyboardDescriptor()});
   ToolRun run = Tool(dir, "info --device " + keyboard.Path());
   EXPECT_EQ(1, run.exitCode);
   EXPECT_EQ("qm27tctl: " + keyboard.Path() + " is no QM27T mouse interface\n", run.err);

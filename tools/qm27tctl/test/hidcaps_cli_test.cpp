@@ -31,8 +31,8 @@ class HidCapsCli : public ::testing::Test {
 
   ToolRun Tool(const std::string& args) {
     const std::string errFile = dir_ + "/stderr";
-    const std::string command = std::string(std::getenv("QM27T_RUNTIME_DIR")) + "/qm27tctl hid-caps " +
-                                args + " 2>" + errFile;
+    const std::string command =
+        std::string(std::getenv("QM27T_RUNTIME_DIR")) + "/qm27tctl hid-caps " + args + " 2>" + errFile;
     ToolRun run;
     FILE* pipe = popen(command.c_str(), "r");
     char buffer[4096];

@@ -66,8 +66,9 @@ class ImageCommands : public ::testing::Test {
 TEST_F(ImageCommands, BuildWritesThePagesTheSlotFilesMake) {
   auto store = test::EmptyStore();
   ProfileSet profiles = test::FactoryProfiles();
-  test::Assign(profiles[1], 3, kMajorMacro,
-               test::AddMacro(*store, {{0xA2, false, 0}, {0x43, false, 100}, {0x43, true, 0}, {0xA2, true, 0}}));
+  test::Assign(
+      profiles[1], 3, kMajorMacro,
+      test::AddMacro(*store, {{0xA2, false, 0}, {0x43, false, 100}, {0x43, true, 0}, {0xA2, true, 0}}));
   profiles[2].currentDpiLevel = 1;
   for (int i = 0; i < kProfileCount; ++i) WriteSlot(i, profiles[i]);
   WriteMacros(*store);
@@ -80,7 +81,8 @@ TEST_F(ImageCommands, BuildWritesThePagesTheSlotFilesMake) {
   for (uint8_t page : {0, 1, 2, 3}) {
     const auto bytes = expected.Page(page);
     EXPECT_EQ(ReadAll(temp_.path() / "out" / ("page" + std::to_string(page) + ".bin")),
-              Bytes(bytes.begin(), bytes.end())) << int(page);
+              Bytes(bytes.begin(), bytes.end()))
+        << int(page);
   }
   const Bytes page5 = ReadAll(temp_.path() / "out" / "page5.bin");
   ASSERT_EQ(page5.size(), kImagePageSize);
@@ -126,8 +128,8 @@ TEST_F(ImageCommands, BuildOfAProfileThatDoesNotFitNamesItAndWritesNothing) {
 }
 
 TEST_F(ImageCommands, BadArgumentsAreUsageErrors) {
-  for (const char* arguments : {"build extra", "apply --profile 5", "apply --profile 0", "read --timeout x",
-                                "restore-backup now"})
+  for (const char* arguments :
+       {"build extra", "apply --profile 5", "apply --profile 0", "read --timeout x", "restore-backup now"})
     EXPECT_EQ(Tool(arguments).exitCode, 64) << arguments;
 }
 
@@ -168,9 +170,7 @@ class ImageCommandsOnMouse : public ImageCommands {
     EXPECT_TRUE(std::equal(old5.begin() + 224, old5.end(), flash5.begin() + 224));
   }
 
-  fs::path BackupOfMouse() const {
-    return BackupFolder(Config(), vmouse::kVendorId, vmouse::kProductId);
-  }
+  fs::path BackupOfMouse() const { return BackupFolder(Config(), vmouse::kVendorId, vmouse::kProductId); }
 
   std::vector<fs::file_time_type> SlotTimes() const {
     std::vector<fs::file_time_type> times;
@@ -191,7 +191,8 @@ TEST_F(ImageCommandsOnMouse, ApplyProgramsTheSlotFilesBacksUpTheMouseAndShowsPro
   EXPECT_NE(run.err.find("5 pages read, 5 erased, 5 written"), std::string::npos) << run.err;
   for (uint8_t page : kImagePageNumbers) {
     const FlashPage old = Old(page);
-    EXPECT_EQ(ReadAll(BackupOfMouse() / ("page" + std::to_string(page) + ".bin")), Bytes(old.begin(), old.end()));
+    EXPECT_EQ(ReadAll(BackupOfMouse() / ("page" + std::to_string(page) + ".bin")),
+              Bytes(old.begin(), old.end()));
   }
   EXPECT_FALSE(fs::exists(PendingSettingsPath(BackupOfMouse())));
 
@@ -240,12 +241,14 @@ TEST_F(ImageCommandsOnMouse, ReadPrintsTheStateAndSavesThePages) {
   EXPECT_NE(run.out.find("profile 1: DPI levels"), std::string::npos) << run.out;
   for (uint8_t page : kImagePageNumbers) {
     const FlashPage old = Old(page);
-    EXPECT_EQ(ReadAll(temp_.path() / "out" / ("page" + std::to_string(page) + ".bin")), Bytes(old.begin(), old.end()));
+    EXPECT_EQ(ReadAll(temp_.path() / "out" / ("page" + std::to_string(page) + ".bin")),
+              Bytes(old.begin(), old.end()));
   }
   const Bytes json = ReadAll(temp_.path() / "out" / "state.json");
   EXPECT_EQ(std::string(json.begin(), json.end()), StateJson(test::StateOf(*mouse_)));
   for (int i = 0; i < kProfileCount; ++i)  // read writes no slot file
-    EXPECT_EQ(ReadAll(SlotFilePath(Config(), i)), Bytes(RecordBytes(profiles_[i]).begin(), RecordBytes(profiles_[i]).end()));
+    EXPECT_EQ(ReadAll(SlotFilePath(Config(), i)),
+              Bytes(RecordBytes(profiles_[i]).begin(), RecordBytes(profiles_[i]).end()));
 }
 
 TEST_F(ImageCommandsOnMouse, RestoreWithoutBackupFails) {

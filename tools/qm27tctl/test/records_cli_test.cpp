@@ -77,9 +77,9 @@ TEST_F(RecordCommands, ShowPrintsEveryField) {
 
   ToolRun json = Tool("profile show a.gmp --json");
   EXPECT_EQ(json.exitCode, 0);
-  for (const char* expected : {"\"profileName\": \"Game \\\"A\\\"\"", "\"keyName\": \"MAJOR_FUN_ASSIGN_SHORTCUT\", \"code\": [4, 3]",
-                               "\"dpiLevels\": [0, 1, 2, 3, 4, 5]", "\"fireSpeed\": 2", "\"xySync\": 1",
-                               "\"wheelScrollLines\": 3"})
+  for (const char* expected :
+       {"\"profileName\": \"Game \\\"A\\\"\"", "\"keyName\": \"MAJOR_FUN_ASSIGN_SHORTCUT\", \"code\": [4, 3]",
+        "\"dpiLevels\": [0, 1, 2, 3, 4, 5]", "\"fireSpeed\": 2", "\"xySync\": 1", "\"wheelScrollLines\": 3"})
     EXPECT_NE(json.out.find(expected), std::string::npos) << expected << "\n" << json.out;
 }
 
@@ -100,8 +100,10 @@ TEST_F(RecordCommands, FilesOfTheWrongSize) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::path file = temp_.path() / c.what;
-    if (c.size == 0) fs::create_directory(file);
-    else if (c.size != SIZE_MAX) WriteRaw(file, std::vector<uint8_t>(c.size, 0));
+    if (c.size == 0)
+      fs::create_directory(file);
+    else if (c.size != SIZE_MAX)
+      WriteRaw(file, std::vector<uint8_t>(c.size, 0));
     ToolRun run = Tool(std::string("profile show ") + c.what);
     EXPECT_EQ(run.exitCode, c.exitCode);
     if (*c.err) {
@@ -147,7 +149,8 @@ TEST_F(RecordCommands, MacroShow) {
                                "macro 1: \"宏2\"", "loopEnabled 1 loopCount 9 eventCount 0"})
     EXPECT_NE(text.out.find(expected), std::string::npos) << expected << "\n" << text.out;
   ToolRun json = Tool("macro show sequence.dat --json");
-  EXPECT_NE(json.out.find("{\"keyCode\": 67, \"isKeyUp\": 1, \"delayMs\": 120}"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("{\"keyCode\": 67, \"isKeyUp\": 1, \"delayMs\": 120}"), std::string::npos)
+      << json.out;
 
   store->macroCount.set(50);
   WriteRaw(temp_.path() / "many.dat", {bytes.begin(), bytes.end()});

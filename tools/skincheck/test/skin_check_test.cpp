@@ -39,9 +39,8 @@ class SkinFixture : public ::testing::Test {
     ASSERT_NE(runtime, nullptr);
     source_ = runtime;
     ASSERT_TRUE(fs::exists(source_ / "Setup.ini")) << "the default skin is drawn at build time";
-    folder_ = fs::temp_directory_path() /
-              ("qm27-skin-check-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ = fs::temp_directory_path() / ("qm27-skin-check-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     fs::copy_file(source_ / "Setup.ini", folder_ / "Setup.ini");
@@ -127,13 +126,16 @@ const std::vector<Fault>& Faults() {
        },
        "SystemSettingPage: DownImage: picture is 100x100, needs 960x620"},
       {"dialog picture of the wrong size",
-       [](SkinFixture* f) { f->EditKey("AssignAProgramToExecutonDialg", "NormalImage", "Skin\\main_normal.png"); },
+       [](SkinFixture* f) {
+         f->EditKey("AssignAProgramToExecutonDialg", "NormalImage", "Skin\\main_normal.png");
+       },
        "AssignAProgramToExecutonDialg: NormalImage: picture is 960x620, needs 448x196"},
       {"menu picture of the wrong width",
        [](SkinFixture* f) {
          QImage narrow(100, 374, QImage::Format_RGB32);
          narrow.fill(Qt::gray);
-         ASSERT_TRUE(narrow.save(QString::fromStdString((f->folder_ / "Defualt" / "button_menu_o.png").string())));
+         ASSERT_TRUE(
+             narrow.save(QString::fromStdString((f->folder_ / "Defualt" / "button_menu_o.png").string())));
        },
        "Defualt: Defualt\\button_menu_o.png: picture is 100x374"},
       {"control outside its page",

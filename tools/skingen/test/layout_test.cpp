@@ -20,8 +20,7 @@ QRect Frame(const Window& w) {
 
 TEST(SkinLayout, EveryControlLiesInsideItsWindow) {
   for (const Window& w : DefaultSkin())
-    for (const Control& c : w.controls)
-      EXPECT_TRUE(Frame(w).contains(c.rect)) << w.section << " " << c.key;
+    for (const Control& c : w.controls) EXPECT_TRUE(Frame(w).contains(c.rect)) << w.section << " " << c.key;
 }
 
 TEST(SkinLayout, NoTwoControlsOfAWindowOverlap) {
@@ -106,17 +105,15 @@ TEST(SkinLayout, EveryInteractiveControlShowsItsStates) {
     for (const Control& c : w.controls) {
       const QImage n = normal.copy(c.rect), o = over.copy(c.rect), d = down.copy(c.rect);
       switch (c.look) {
-        case Look::Label:       // display only
-        case Look::SliderBar:   // its thumb moves, the track stays
+        case Look::Label:      // display only
+        case Look::SliderBar:  // its thumb moves, the track stays
         case Look::Edit:
         case Look::List:
-        case Look::OwnImages:   // pictures of its own
+        case Look::OwnImages:  // pictures of its own
           break;
-        case Look::MouseKey:    // only the highlight shows
+        case Look::MouseKey:  // only the highlight shows
         case Look::Marker:
-        case Look::Progress:
-          EXPECT_NE(n, d) << w.section << " " << c.key;
-          break;
+        case Look::Progress: EXPECT_NE(n, d) << w.section << " " << c.key; break;
         default:
           EXPECT_NE(n, o) << w.section << " " << c.key;
           EXPECT_NE(n, d) << w.section << " " << c.key;

@@ -49,8 +49,7 @@ class BenchSkin {
         "OverImage=p\\o.png\nDownImage=p\\d.png\nBackGroundMaskImage=p\\m.bmp\n"
         "Visable=1\n";
     for (int i = 0; i < kButtons; ++i)
-      text +=
-          QString("Key%1=%2,%3,62,40\n").arg(i).arg(220 + (i % 10) * 70).arg(80 + (i / 10) * 52);
+      text += QString("Key%1=%2,%3,62,40\n").arg(i).arg(220 + (i % 10) * 70).arg(80 + (i / 10) * 52);
     QFile ini(dir_.filePath("Setup.ini"));
     ini.open(QIODevice::WriteOnly);
     ini.write(text.toUtf8());
@@ -69,8 +68,7 @@ class ButtonPage : public CPageDialog {
   bool LoadSkin() override {
     if (!CPageDialog::LoadSkin()) return false;
     const SkinPictures pictures = LoadPictures();
-    for (int i = 0; i < kButtons; ++i)
-      CreateButton(QString("Key%1").arg(i).toStdString(), i, pictures);
+    for (int i = 0; i < kButtons; ++i) CreateButton(QString("Key%1").arg(i).toStdString(), i, pictures);
     return true;
   }
 };

@@ -14,9 +14,7 @@ QImage Cut(const QImage* full, const QRect& rect) {
   return full->copy(rect);
 }
 
-QPixmap ToPixmap(const QImage& image) {
-  return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
-}
+QPixmap ToPixmap(const QImage& image) { return image.isNull() ? QPixmap() : QPixmap::fromImage(image); }
 
 // The normal face greyed at half its contrast around its own mean, with its
 // transparency kept, so a button without a disabled picture of its own
@@ -54,8 +52,8 @@ void CBitmapBtn::Create(const QRect& rect, int id) {
   show();
 }
 
-void CBitmapBtn::SetImages(const QRect& rect, const QImage* normal, const QImage* over,
-                           const QImage* down, const QImage* disabled) {
+void CBitmapBtn::SetImages(const QRect& rect, const QImage* normal, const QImage* over, const QImage* down,
+                           const QImage* disabled) {
   SetFaces(Cut(normal, rect), Cut(over, rect), Cut(down, rect), Cut(disabled, rect));
   picturesFromFiles_ = false;
 }

@@ -32,8 +32,7 @@ void CBitmapProgressBar::SetPos(int pos) {
   repaint();
 }
 
-void CBitmapProgressBar::SetImages(const QRect& rect, const QImage* background,
-                                   const QImage* fill) {
+void CBitmapProgressBar::SetImages(const QRect& rect, const QImage* background, const QImage* fill) {
   auto cut = [&rect](const QImage* full) {
     return full && !full->isNull() ? QPixmap::fromImage(full->copy(rect)) : QPixmap();
   };

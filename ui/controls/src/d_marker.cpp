@@ -19,8 +19,7 @@ int MarkerValueAt(int x, int trackLeft, int trackRight, int minimum, int maximum
 int MarkerFillWidth(int value, int trackLeft, int trackRight, int minimum, int maximum) {
   const long long steps = static_cast<long long>(maximum) - minimum + 1;
   if (steps <= 0) return 0;
-  return static_cast<int>((static_cast<long long>(value) - minimum + 1) *
-                          (trackRight - trackLeft) / steps);
+  return static_cast<int>((static_cast<long long>(value) - minimum + 1) * (trackRight - trackLeft) / steps);
 }
 
 CDMarker::CDMarker(QWidget* parent) : Window(parent) { setFocusPolicy(Qt::TabFocus); }
@@ -62,8 +61,7 @@ void CDMarker::paintEvent(QPaintEvent*) {
   if (!background_.isNull()) painter.drawPixmap(rect(), background_);
   if (fill_.isNull()) return;
   const int fillWidth = std::clamp(
-      MarkerFillWidth(value_, track_.left(), track_.left() + track_.width(), minimum_, maximum_),
-      0, width());
+      MarkerFillWidth(value_, track_.left(), track_.left() + track_.width(), minimum_, maximum_), 0, width());
   painter.drawPixmap(QRect(0, 0, fillWidth, height()), fill_, QRect(0, 0, fillWidth, height()));
 }
 

@@ -37,8 +37,7 @@ class CListBoxEx::Delegate : public QStyledItemDelegate {
     return {option.rect.width(), kItemHeight};
   }
 
-  void paint(QPainter* painter, const QStyleOptionViewItem& option,
-             const QModelIndex& index) const override {
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const QRect r = option.rect;
     const bool selected = option.state & QStyle::State_Selected;
     const bool enabled = option.state & QStyle::State_Enabled;
@@ -57,8 +56,7 @@ class CListBoxEx::Delegate : public QStyledItemDelegate {
       textLeft = r.left() + 2;
     } else if (type >= kIconA && type <= kIconC) {
       const QPixmap& icon = list_->Icon(type);
-      if (!icon.isNull())
-        painter->drawPixmap(QRect(r.left(), r.top(), kIconWidth - 3, kIconHeight), icon);
+      if (!icon.isNull()) painter->drawPixmap(QRect(r.left(), r.top(), kIconWidth - 3, kIconHeight), icon);
     }
     painter->setPen(text);
     painter->setFont(list_->font());
@@ -136,8 +134,7 @@ void CListBoxEx::SetColors(QColor background, QColor highlight) {
 
 void CListBoxEx::ApplyBackground() {
   QPalette p = palette();
-  for (auto group : {QPalette::Active, QPalette::Inactive})
-    p.setColor(group, QPalette::Base, background_);
+  for (auto group : {QPalette::Active, QPalette::Inactive}) p.setColor(group, QPalette::Base, background_);
   p.setColor(QPalette::Disabled, QPalette::Base, kInactiveBorder);
   setPalette(p);
 }
@@ -172,9 +169,7 @@ void CListBoxEx::CommitEdit() {
   QListWidgetItem* it = item(row);
   if (it) it->setText(editor_->text());
   CloseEdit();
-  if (it)
-    win::PostMessage(parentWidget(), kMsgListBoxEdited, static_cast<WParam>(win::HandleOf(this)),
-                     row);
+  if (it) win::PostMessage(parentWidget(), kMsgListBoxEdited, static_cast<WParam>(win::HandleOf(this)), row);
 }
 
 void CListBoxEx::CancelEdit() {
@@ -198,8 +193,7 @@ void CListBoxEx::CloseEdit() {
 
 bool CListBoxEx::eventFilter(QObject* watched, QEvent* event) {
   if (watched == editor_) {
-    if (event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
       CancelEdit();
       return true;
     }
@@ -258,8 +252,7 @@ void CListBoxEx::changeEvent(QEvent* event) {
 
 void CListBoxEx::OnCurrentRowChanged() {
   if (userAction_)
-    win::PostMessage(parentWidget(), kMsgListBoxSelected, static_cast<WParam>(win::HandleOf(this)),
-                     0);
+    win::PostMessage(parentWidget(), kMsgListBoxSelected, static_cast<WParam>(win::HandleOf(this)), 0);
 }
 
 }  // namespace qm27

@@ -15,14 +15,11 @@ namespace {
 
 QRect ToQRect(const skin::SkinRect& r) { return QRect(r.x, r.y, r.width, r.height); }
 
-QString ToQString(const std::filesystem::path& path) {
-  return QString::fromStdString(path.string());
-}
+QString ToQString(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
 }  // namespace
 
-CPageDialog::CPageDialog(const skin::CINIFile& ini, std::string section, QWidget* parent,
-                         PageKind kind)
+CPageDialog::CPageDialog(const skin::CINIFile& ini, std::string section, QWidget* parent, PageKind kind)
     : Window(parent), ini_(ini), section_(std::move(section)), kind_(kind) {
   if (kind_ == PageKind::kPage && parent) {
     setWindowFlags(Qt::Widget);
@@ -60,8 +57,7 @@ bool CPageDialog::LoadPageSkin() {
   setGeometry(windowsRect_);
   const QImage normal = LoadImageKey(skin::kNormalImage);
   if (normal.isNull()) return false;
-  background_ =
-      QPixmap::fromImage(normal.copy(windowsRect_).convertToFormat(QImage::Format_RGB888));
+  background_ = QPixmap::fromImage(normal.copy(windowsRect_).convertToFormat(QImage::Format_RGB888));
   ApplyMask();
   visable_ = ReadNumber(skin::kVisable) > 0;
   show();
@@ -88,9 +84,8 @@ void CPageDialog::CreateDialogButtons() {
     int id;
     CBitmapBtn** field;
   };
-  for (const Spec& spec :
-       std::array<Spec, 2>{{{skin::kKeyOKRect, win::kIdOk, &okButton_},
-                            {skin::kKeyCancleRect, win::kIdCancel, &cancelButton_}}}) {
+  for (const Spec& spec : std::array<Spec, 2>{{{skin::kKeyOKRect, win::kIdOk, &okButton_},
+                                               {skin::kKeyCancleRect, win::kIdCancel, &cancelButton_}}}) {
     const QRect rect = ReadRect(spec.key);
     auto* button = new CBitmapBtn(this, spec.id);
     button->Create(rect, spec.id);
@@ -128,16 +123,13 @@ QRect CPageDialog::ToClient(const QRect& mainWindowRect) const {
 }
 
 SkinPictures CPageDialog::LoadPictures() const {
-  SkinPictures pictures{LoadImageKey(skin::kNormalImage),
-                        LoadImageKey(skin::kOverImage),
-                        LoadImageKey(skin::kDownImage),
-                        {}};
+  SkinPictures pictures{
+      LoadImageKey(skin::kNormalImage), LoadImageKey(skin::kOverImage), LoadImageKey(skin::kDownImage), {}};
   pictures.disabled = pictures.normal;
   return pictures;
 }
 
-CBitmapBtn* CPageDialog::CreateButton(std::string_view rectKey, int id,
-                                      const SkinPictures& pictures) {
+CBitmapBtn* CPageDialog::CreateButton(std::string_view rectKey, int id, const SkinPictures& pictures) {
   const QRect rect = ReadRect(rectKey);
   auto* button = new CBitmapBtn(this, id);
   button->Create(ToClient(rect), id);
@@ -145,8 +137,7 @@ CBitmapBtn* CPageDialog::CreateButton(std::string_view rectKey, int id,
   return button;
 }
 
-CDMarker* CPageDialog::CreateMarker(std::string_view rectKey, int id,
-                                    const SkinPictures& pictures) {
+CDMarker* CPageDialog::CreateMarker(std::string_view rectKey, int id, const SkinPictures& pictures) {
   const QRect rect = ReadRect(rectKey);
   auto* marker = new CDMarker(this);
   marker->Create(ToClient(rect), id);
@@ -154,8 +145,8 @@ CDMarker* CPageDialog::CreateMarker(std::string_view rectKey, int id,
   return marker;
 }
 
-CPngHSliderBar* CPageDialog::CreateSlider(std::string_view rectKey, std::string_view thumbKey,
-                                          int id, const SkinPictures& pictures) {
+CPngHSliderBar* CPageDialog::CreateSlider(std::string_view rectKey, std::string_view thumbKey, int id,
+                                          const SkinPictures& pictures) {
   const QRect rect = ReadRect(rectKey);
   auto* slider = new CPngHSliderBar(this);
   slider->CreateWithPicture(LoadImageKey(thumbKey), ToClient(rect), id);

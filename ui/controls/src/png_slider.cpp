@@ -13,10 +13,9 @@ int SliderPositionAt(int x, int trackLeft, int trackRight, int minimum, int maxi
   if (trackRight == trackLeft || maximum < minimum) return minimum;
   // Single precision on purpose: positions land exactly where the skins
   // were drawn for.
-  const float value = static_cast<float>(minimum) +
-                      static_cast<float>(maximum - minimum) /
-                          static_cast<float>(trackRight - trackLeft) *
-                          static_cast<float>(x - trackLeft);
+  const float value = static_cast<float>(minimum) + static_cast<float>(maximum - minimum) /
+                                                        static_cast<float>(trackRight - trackLeft) *
+                                                        static_cast<float>(x - trackLeft);
   int pos = static_cast<int>(value);
   if (value - static_cast<float>(pos) > 0.5f) ++pos;
   return std::clamp(pos, minimum, maximum);
@@ -93,8 +92,7 @@ void CPngHSlider::mouseReleaseEvent(QMouseEvent* event) {
   win::PostMessage(bar, kMsgSliderPosition, static_cast<WParam>(pos_), 0);
 }
 
-CPngHSliderBar::CPngHSliderBar(QWidget* parent)
-    : Window(parent), thumb_(new CPngHSlider(this)) {}
+CPngHSliderBar::CPngHSliderBar(QWidget* parent) : Window(parent), thumb_(new CPngHSlider(this)) {}
 
 bool CPngHSliderBar::Create(const QString& thumbPicturePath, const QRect& rect, int id) {
   return CreateWithPicture(QImage(thumbPicturePath), rect, id);
@@ -151,8 +149,7 @@ void CPngHSliderBar::mouseReleaseEvent(QMouseEvent* event) {
   const int x = parentWidget() ? mapToParent(pos).x() : pos.x();
   SetPos(SliderPositionAt(x, track_.left(), track_.left() + track_.width(), thumb_->Minimum(),
                           thumb_->Maximum()));
-  win::PostMessage(parentWidget(), kMsgSliderPosition, static_cast<WParam>(GetPos()),
-                   win::HandleOf(this));
+  win::PostMessage(parentWidget(), kMsgSliderPosition, static_cast<WParam>(GetPos()), win::HandleOf(this));
 }
 
 MessageResult CPngHSliderBar::OnMessage(uint32_t message, WParam wParam, LParam lParam) {

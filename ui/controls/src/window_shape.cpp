@@ -32,8 +32,6 @@ QRegion ToQRegion(const skin::Region& region) {
 
 QRegion MaskShape(const QImage& mask) { return ToQRegion(skin::MaskRegion(ToPicture(mask))); }
 
-QRegion ThumbShape(const QImage& picture) {
-  return ToQRegion(skin::ThumbRegion(ToPicture(picture)));
-}
+QRegion ThumbShape(const QImage& picture) { return ToQRegion(skin::ThumbRegion(ToPicture(picture))); }
 
 }  // namespace qm27

@@ -280,8 +280,8 @@ TEST_F(BitmapBtnTest, MouseMovesGoOnToTheParent) {
   parent.resize(200, 100);
   CBitmapBtn button(&parent, 1);
   button.Create(QRect(20, 10, 40, 20), 1);
-  QMouseEvent move(QEvent::MouseMove, QPoint(3, 4), button.mapToGlobal(QPoint(3, 4)),
-                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, QPoint(3, 4), button.mapToGlobal(QPoint(3, 4)), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
   QCoreApplication::sendEvent(&button, &move);
   QCoreApplication::processEvents();
   ASSERT_EQ(parent.moves.size(), 1u);
@@ -293,8 +293,7 @@ QRect CaptionBox(const QImage& image) {
   QRect box;
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)
-      if (qRed(image.pixel(x, y)) > 100 && qGreen(image.pixel(x, y)) < 60)
-        box |= QRect(x, y, 1, 1);
+      if (qRed(image.pixel(x, y)) > 100 && qGreen(image.pixel(x, y)) < 60) box |= QRect(x, y, 1, 1);
   return box;
 }
 
@@ -349,8 +348,8 @@ TEST_F(BitmapBtnCaptionTest, CaptionRectangleElidesLongText) {
   button_.SetCaption("A caption far too long for its place");
   const QRect box = CaptionBox(button_.grab().toImage());
   ASSERT_FALSE(box.isEmpty());
-  EXPECT_TRUE(QRect(10, 10, 40, 20).contains(box)) << box.x() << "," << box.y() << " "
-                                                   << box.width() << "x" << box.height();
+  EXPECT_TRUE(QRect(10, 10, 40, 20).contains(box))
+      << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
 }
 
 TEST_F(BitmapBtnCaptionTest, CheckedCaptionUsesTheHighlightColour) {
@@ -368,8 +367,7 @@ TEST(BitmapBtnFiles, LoadImagesDecodesFilesAndOwnsThem) {
   test::App();
   test::FixtureSkin skin;
   CBitmapBtn button;
-  EXPECT_TRUE(button.LoadImages(skin.Path("pics/dialog_normal.png"),
-                                skin.Path("pics/dialog_over.png"),
+  EXPECT_TRUE(button.LoadImages(skin.Path("pics/dialog_normal.png"), skin.Path("pics/dialog_over.png"),
                                 skin.Path("pics/dialog_down.png"), skin.Path("pics/missing.png")));
   EXPECT_TRUE(button.PicturesFromFiles());
   EXPECT_EQ(button.sizeHint(), QSize(160, 90));

@@ -44,8 +44,7 @@ TEST(BitmapProgressBar, DrawsTheLeftPartOfTheFill) {
   bar.SetPos(25);  // 50 of 200 pixels
   const QImage shown = bar.grab().toImage();
   EXPECT_EQ(shown.pixel(49, 4), test::CodedPixel(kRect.x() + 49, kRect.y() + 4, test::kDownBlue));
-  EXPECT_EQ(shown.pixel(50, 4),
-            test::CodedPixel(kRect.x() + 50, kRect.y() + 4, test::kNormalBlue));
+  EXPECT_EQ(shown.pixel(50, 4), test::CodedPixel(kRect.x() + 50, kRect.y() + 4, test::kNormalBlue));
   bar.SetPos(0);
   EXPECT_EQ(qBlue(bar.grab().toImage().pixel(0, 4)), test::kNormalBlue);
 }

@@ -37,9 +37,8 @@ TEST(MarkerValue, TenStepsOnAHundredPixels) {
     int x, expected;
   };
   // Track from 40 to 140.
-  for (const Case c : {Case{40, 0}, Case{49, 0}, Case{50, 1}, Case{89, 4}, Case{90, 5},
-                       Case{129, 8}, Case{130, 9}, Case{139, 9}, Case{140, 9}, Case{400, 9},
-                       Case{39, 0}, Case{-500, 0}})
+  for (const Case c : {Case{40, 0}, Case{49, 0}, Case{50, 1}, Case{89, 4}, Case{90, 5}, Case{129, 8},
+                       Case{130, 9}, Case{139, 9}, Case{140, 9}, Case{400, 9}, Case{39, 0}, Case{-500, 0}})
     EXPECT_EQ(MarkerValueAt(c.x, 40, 140, 0, 9), c.expected) << "x = " << c.x;
   EXPECT_EQ(MarkerValueAt(70, 40, 40, 3, 9), 3) << "empty track";
 }
@@ -105,8 +104,7 @@ TEST_F(DMarkerTest, DrawsTheFillOverTheBackground) {
   const QImage shown = marker_.grab().toImage();
   EXPECT_EQ(shown.pixel(0, 5), test::CodedPixel(kRect.x(), kRect.y() + 5, test::kDownBlue));
   EXPECT_EQ(shown.pixel(39, 5), test::CodedPixel(kRect.x() + 39, kRect.y() + 5, test::kDownBlue));
-  EXPECT_EQ(shown.pixel(40, 5),
-            test::CodedPixel(kRect.x() + 40, kRect.y() + 5, test::kNormalBlue));
+  EXPECT_EQ(shown.pixel(40, 5), test::CodedPixel(kRect.x() + 40, kRect.y() + 5, test::kNormalBlue));
   marker_.SetValue(0);
   EXPECT_EQ(qBlue(marker_.grab().toImage().pixel(9, 5)), test::kDownBlue)
       << "one step already filled at the minimum";

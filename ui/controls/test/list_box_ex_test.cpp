@@ -201,8 +201,7 @@ TEST(ListBoxExIcons, IconRowsDrawTheirPictureWithBlackTransparent) {
   CListBoxEx list(&parent);
   list.Create(QRect(0, 0, 120, 80), 1);
   list.SetColors(0xFFFFFFu, 0xF9C80Eu);
-  list.SetIconPaths(skin.Path("pics/icon.png"), skin.Path("pics/icon.png"),
-                    skin.Path("pics/icon.png"));
+  list.SetIconPaths(skin.Path("pics/icon.png"), skin.Path("pics/icon.png"), skin.Path("pics/icon.png"));
   list.AddItem("", CListBoxEx::kIconA);
   list.AddItem("", CListBoxEx::kText);
   list.setCurrentRow(-1);

@@ -189,14 +189,12 @@ TEST_F(WarningDlgTest, OkEndsWithOneAndCancelWithTwo) {
   }
   {
     CWarningDlg dialog(skin_.Ini(), "TestWarningDialog", &main_);
-    EXPECT_EQ(Run(dialog,
-                  [](CWarningDlg& d) { QTest::mouseClick(d.CancelButton(), Qt::LeftButton); }),
+    EXPECT_EQ(Run(dialog, [](CWarningDlg& d) { QTest::mouseClick(d.CancelButton(), Qt::LeftButton); }),
               win::kIdCancel);
   }
   {
     CWarningDlg dialog(skin_.Ini(), "TestWarningDialog", &main_);
-    EXPECT_EQ(Run(dialog, [](CWarningDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }),
-              win::kIdCancel);
+    EXPECT_EQ(Run(dialog, [](CWarningDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }), win::kIdCancel);
   }
 }
 

@@ -45,9 +45,8 @@ TEST(SliderPosition, ReleaseRoundsHalfWayDownAndJustPastHalfWayUp) {
     int x, expected;
   };
   // Track 0..200 for range 0..10: 20 pixels a step.
-  for (const Case c : {Case{0, 0}, Case{9, 0}, Case{10, 0}, Case{11, 1}, Case{20, 1},
-                       Case{30, 1}, Case{31, 2}, Case{190, 9}, Case{191, 10}, Case{200, 10},
-                       Case{260, 10}, Case{-40, 0}})
+  for (const Case c : {Case{0, 0}, Case{9, 0}, Case{10, 0}, Case{11, 1}, Case{20, 1}, Case{30, 1},
+                       Case{31, 2}, Case{190, 9}, Case{191, 10}, Case{200, 10}, Case{260, 10}, Case{-40, 0}})
     EXPECT_EQ(SliderPositionAt(c.x, 0, 200, 0, 10), c.expected) << "x = " << c.x;
   EXPECT_EQ(SliderPositionAt(150, 100, 200, 5, 15), 10) << "range and track offsets";
 }
@@ -165,8 +164,7 @@ TEST_F(PngSliderTest, DisabledBarIgnoresClicksAndDrags) {
 TEST_F(PngSliderTest, BarShowsItsPieceOfTheWindowPicture) {
   bar_.SetPos(10);  // thumb out of the way at the right end
   const QImage shown = bar_.grab().toImage();
-  EXPECT_EQ(shown.pixel(3, 25), test::CodedPixel(kBarRect.x() + 3, kBarRect.y() + 25,
-                                                 test::kNormalBlue));
+  EXPECT_EQ(shown.pixel(3, 25), test::CodedPixel(kBarRect.x() + 3, kBarRect.y() + 25, test::kNormalBlue));
   EXPECT_EQ(shown.pixel(205, 5), qRgb(250, 120, 40)) << "thumb drawn over it";
 }
 

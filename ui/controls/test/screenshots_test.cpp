@@ -87,8 +87,7 @@ void DrawPiece(QPainter& p, const Piece& piece, Look look) {
       p.setBrush(look == Look::kDown ? kAccent : kFace);
       p.drawRoundedRect(r, 4, 4);
       break;
-    case Kind::kList:
-      break;
+    case Kind::kList: break;
   }
 }
 
@@ -199,14 +198,20 @@ class ScreenshotSkin {
     text += QString("[GalleryWarning]\nWindowsRect=200,200,%1,%2\n")
                 .arg(kDialogSize.width())
                 .arg(kDialogSize.height());
-    text += "NormalImage=gallery\\warn_n.png\nOverImage=gallery\\warn_o.png\n"
-            "DownImage=gallery\\warn_d.png\nBackGroundMaskImage=gallery\\warn_mask.bmp\n"
-            "Visable=1\n";
+    text +=
+        "NormalImage=gallery\\warn_n.png\nOverImage=gallery\\warn_o.png\n"
+        "DownImage=gallery\\warn_d.png\nBackGroundMaskImage=gallery\\warn_mask.bmp\n"
+        "Visable=1\n";
     text += QString("KeyOKRect=%1,%2,%3,%4\n")
-                .arg(kDialogOk.x()).arg(kDialogOk.y()).arg(kDialogOk.width()).arg(kDialogOk.height());
+                .arg(kDialogOk.x())
+                .arg(kDialogOk.y())
+                .arg(kDialogOk.width())
+                .arg(kDialogOk.height());
     text += QString("KeyCancleRect=%1,%2,%3,%4\n")
-                .arg(kDialogCancel.x()).arg(kDialogCancel.y())
-                .arg(kDialogCancel.width()).arg(kDialogCancel.height());
+                .arg(kDialogCancel.x())
+                .arg(kDialogCancel.y())
+                .arg(kDialogCancel.width())
+                .arg(kDialogCancel.height());
     ini.write(text.toUtf8());
   }
   skin::CINIFile Ini() const { return skin::CINIFile(dir_.filePath("Setup.ini").toStdString()); }
@@ -217,8 +222,7 @@ class ScreenshotSkin {
 
 class GalleryPage : public CPageDialog {
  public:
-  GalleryPage(const skin::CINIFile& ini, QWidget* parent)
-      : CPageDialog(ini, "GalleryPage", parent) {}
+  GalleryPage(const skin::CINIFile& ini, QWidget* parent) : CPageDialog(ini, "GalleryPage", parent) {}
   CBitmapBtn* push = nullptr;
   CBitmapBtn* toggle = nullptr;
   CBitmapBtn* tab = nullptr;
@@ -296,8 +300,7 @@ class ScreenshotsTest : public ::testing::Test {
   }
 
   void Hover(QWidget* w, QPoint pos) {
-    QMouseEvent move(QEvent::MouseMove, pos, w->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, pos, w->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &move);
   }
 
@@ -335,14 +338,13 @@ TEST_F(ScreenshotsTest, Buttons) {
     // the down picture, and a toggle shows the down picture only once it is
     // checked, on release.
     auto same = [button](const QString& a, const QString& b) {
-      return (a == "pressed" && b == "checked") ||
-             (button->ToggleMode() && a == "normal" && b == "pressed");
+      return (a == "pressed" && b == "checked") || (button->ToggleMode() && a == "normal" && b == "pressed");
     };
     for (size_t i = 0; i < shots.size(); ++i) {
       for (size_t j = i + 1; j < shots.size(); ++j) {
         if (same(shots[i].first, shots[j].first)) continue;
-        EXPECT_NE(shots[i].second, shots[j].second) << name << ": " << shots[i].first.toStdString()
-                                                    << " = " << shots[j].first.toStdString();
+        EXPECT_NE(shots[i].second, shots[j].second)
+            << name << ": " << shots[i].first.toStdString() << " = " << shots[j].first.toStdString();
       }
     }
   }
@@ -413,8 +415,7 @@ TEST_F(ScreenshotsTest, ListBox) {
     p.end();
     icon.save(icons.filePath(QString("icon%1.png").arg(i)));
   }
-  list->SetIconPaths(icons.filePath("icon0.png"), icons.filePath("icon1.png"),
-                     icons.filePath("icon2.png"));
+  list->SetIconPaths(icons.filePath("icon0.png"), icons.filePath("icon1.png"), icons.filePath("icon2.png"));
   list->AddItem("Macro1", CListBoxEx::kText);
   list->AddItem("A up", CListBoxEx::kIconA);
   list->AddItem("A down", CListBoxEx::kIconB);

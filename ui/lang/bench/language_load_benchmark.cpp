@@ -23,8 +23,7 @@ std::atomic<long long> g_peak{0};
 void Count(long long delta) {
   long long now = g_inUse.fetch_add(delta) + delta;
   long long peak = g_peak.load();
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-  }
+  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {}
 }
 
 }  // namespace
@@ -61,7 +60,8 @@ std::string MakeLanguageFile(size_t targetBytes) {
   xml += "  <BMPMENU>\n";
   for (const auto& key : qm27::lang::LanguageKeys()) {
     std::string name = qm27::xml::Utf16ToUtf8(key.key);
-    if (key.section == qm27::lang::kSectionBmpMenu) xml += "    <" + name + ">Text of " + name + "</" + name + ">\n";
+    if (key.section == qm27::lang::kSectionBmpMenu)
+      xml += "    <" + name + ">Text of " + name + "</" + name + ">\n";
   }
   xml += "  </BMPMENU>\n  <TaskBar><Exit>Exit</Exit></TaskBar>\n</Language>\n";
   return xml;
@@ -129,7 +129,8 @@ const std::string kUtf16 = ToUtf16Le(MakeLanguageFile(100 * 1024));
 
 BENCHMARK_CAPTURE(BM_LoadLanguageStrings, utf8, kUtf8, "utf8.xml")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoadLanguageStrings, utf16le, kUtf16, "utf16.xml")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LoadLanguageStrings, gb2312, ToGb2312(kUtf8), "gb2312.xml")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadLanguageStrings, gb2312, ToGb2312(kUtf8), "gb2312.xml")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

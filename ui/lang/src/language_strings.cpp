@@ -108,9 +108,7 @@ std::u16string GetLanguageString(std::u16string_view section, std::u16string_vie
   return LookUpLanguageString(state.document, section, key);
 }
 
-const std::u16string& LanguageText(LanguageId id) {
-  return Global().strings.at(static_cast<size_t>(id));
-}
+const std::u16string& LanguageText(LanguageId id) { return Global().strings.at(static_cast<size_t>(id)); }
 
 LanguageLoadReport LastLanguageLoad() {
   State& state = Global();

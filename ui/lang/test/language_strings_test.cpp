@@ -37,15 +37,19 @@ TEST_P(LookupTest, FindsTheText) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, LookupTest,
     testing::Values(
-        LookupCase{"AnyRootName", "<Strings><TaskBar><Exit>Quit</Exit></TaskBar></Strings>", u"TaskBar", u"Exit", u"Quit"},
-        LookupCase{"RootLanguage", "<Language><TaskBar><Exit>Quit</Exit></TaskBar></Language>", u"TaskBar", u"Exit", u"Quit"},
-        LookupCase{"SectionCaseMatters", "<L><taskbar><Exit>Quit</Exit></taskbar></L>", u"TaskBar", u"Exit", u""},
+        LookupCase{"AnyRootName", "<Strings><TaskBar><Exit>Quit</Exit></TaskBar></Strings>", u"TaskBar",
+                   u"Exit", u"Quit"},
+        LookupCase{"RootLanguage", "<Language><TaskBar><Exit>Quit</Exit></TaskBar></Language>", u"TaskBar",
+                   u"Exit", u"Quit"},
+        LookupCase{"SectionCaseMatters", "<L><taskbar><Exit>Quit</Exit></taskbar></L>", u"TaskBar", u"Exit",
+                   u""},
         LookupCase{"KeyCaseMatters", "<L><TaskBar><exit>Quit</exit></TaskBar></L>", u"TaskBar", u"Exit", u""},
         LookupCase{"FirstOfTwoSections",
-                   "<L><BMPMENU><A>one</A></BMPMENU><BMPMENU><A>two</A><B>bee</B></BMPMENU></L>",
-                   u"BMPMENU", u"A", u"one"},
+                   "<L><BMPMENU><A>one</A></BMPMENU><BMPMENU><A>two</A><B>bee</B></BMPMENU></L>", u"BMPMENU",
+                   u"A", u"one"},
         LookupCase{"SecondSectionNeverSearched",
-                   "<L><BMPMENU><A>one</A></BMPMENU><BMPMENU><B>bee</B></BMPMENU></L>", u"BMPMENU", u"B", u""},
+                   "<L><BMPMENU><A>one</A></BMPMENU><BMPMENU><B>bee</B></BMPMENU></L>", u"BMPMENU", u"B",
+                   u""},
         LookupCase{"FirstOfTwoKeys", "<L><S><K>1</K><K>2</K></S></L>", u"S", u"K", u"1"},
         LookupCase{"KeyWithChildElements", "<L><S><K>a<b>x</b>c</K></S></L>", u"S", u"K", u""},
         LookupCase{"Ampersand", "<L><S><K>Apps &amp; browser</K></S></L>", u"S", u"K", u"Apps & browser"},
@@ -85,10 +89,11 @@ std::string Utf16LeWithMark(std::u16string_view text) {
 
 TEST(LoadLanguageStrings, FillsTheStringsInOrderAndKeepsThemOnFailure) {
   TempDir dir;
-  ASSERT_TRUE(LoadLanguageStrings(dir.Write("Language.xml",
-      "<Language><BMPMENU><MAJOR_FUN_MACRO>Macro</MAJOR_FUN_MACRO>"
-      "<MINOR_FUN_MACRO_ITEM>Macro </MINOR_FUN_MACRO_ITEM></BMPMENU>"
-      "<TaskBar><OpenDeviceWarning>No mouse</OpenDeviceWarning></TaskBar></Language>")));
+  ASSERT_TRUE(LoadLanguageStrings(
+      dir.Write("Language.xml",
+                "<Language><BMPMENU><MAJOR_FUN_MACRO>Macro</MAJOR_FUN_MACRO>"
+                "<MINOR_FUN_MACRO_ITEM>Macro </MINOR_FUN_MACRO_ITEM></BMPMENU>"
+                "<TaskBar><OpenDeviceWarning>No mouse</OpenDeviceWarning></TaskBar></Language>")));
   EXPECT_EQ(LanguageText(LanguageId::MAJOR_FUN_MACRO), u"Macro");
   EXPECT_EQ(LanguageText(LanguageId::MINOR_FUN_MACRO_ITEM), u"Macro ");
   EXPECT_EQ(LanguageText(LanguageId::OpenDeviceWarning), u"No mouse");
@@ -110,7 +115,8 @@ TEST(LoadLanguageStrings, Utf16WithMarkAndUtf8WithoutOneBothLoad) {
   ASSERT_TRUE(LoadLanguageStrings(dir.Write("u16.xml", Utf16LeWithMark(text))));
   EXPECT_EQ(LanguageText(LanguageId::Exit), u"退出");
   EXPECT_EQ(LastLanguageLoad().encoding, "UTF-16LE");
-  ASSERT_TRUE(LoadLanguageStrings(dir.Write("u8.xml", "<L><TaskBar><Exit>\xE9\x80\x80</Exit></TaskBar></L>")));
+  ASSERT_TRUE(
+      LoadLanguageStrings(dir.Write("u8.xml", "<L><TaskBar><Exit>\xE9\x80\x80</Exit></TaskBar></L>")));
   EXPECT_EQ(LanguageText(LanguageId::Exit), u"退");
   EXPECT_EQ(LastLanguageLoad().encoding, "UTF-8");
 }

@@ -9,11 +9,10 @@ namespace {
 
 // Windows-1252 characters of bytes 0x80..0x9F (the rest equals Latin-1);
 // undefined bytes map to themselves.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 void AppendCodePoint(std::u16string& out, char32_t cp) {
   if (cp >= 0x10000) {
@@ -40,10 +39,20 @@ bool DecodeUtf8(std::string_view in, std::u16string& out) {
     int extra;
     char32_t cp;
     char32_t min;
-    if ((b & 0xE0) == 0xC0) { extra = 1; cp = b & 0x1F; min = 0x80; }
-    else if ((b & 0xF0) == 0xE0) { extra = 2; cp = b & 0x0F; min = 0x800; }
-    else if ((b & 0xF8) == 0xF0) { extra = 3; cp = b & 0x07; min = 0x10000; }
-    else return false;
+    if ((b & 0xE0) == 0xC0) {
+      extra = 1;
+      cp = b & 0x1F;
+      min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+      extra = 2;
+      cp = b & 0x0F;
+      min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+      extra = 3;
+      cp = b & 0x07;
+      min = 0x10000;
+    } else
+      return false;
     if (in.size() - i <= static_cast<size_t>(extra)) return false;
     for (int k = 1; k <= extra; ++k) {
       auto c = static_cast<unsigned char>(in[i + k]);
@@ -161,8 +170,8 @@ std::u16string DecodeIniBytes(std::string_view bytes) {
   return DecodeCp1252(bytes);
 }
 
-bool FindIniValue(std::u16string_view text, std::u16string_view section,
-                  std::u16string_view key, std::u16string& value) {
+bool FindIniValue(std::u16string_view text, std::u16string_view section, std::u16string_view key,
+                  std::u16string& value) {
   bool inSection = false;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -184,9 +193,7 @@ bool FindIniValue(std::u16string_view text, std::u16string_view section,
     size_t eq = line.find(u'=');
     std::u16string_view name = Trim(line.substr(0, eq));
     if (name != key) continue;
-    value = eq == std::u16string_view::npos
-                ? std::u16string()
-                : Limit(Unquote(Trim(line.substr(eq + 1))));
+    value = eq == std::u16string_view::npos ? std::u16string() : Limit(Unquote(Trim(line.substr(eq + 1))));
     return true;  // the first of two equal keys wins
   }
   return false;
@@ -225,10 +232,14 @@ uint32_t ParseHexNumber(std::u16string_view text) {
   for (; i < text.size(); ++i) {
     char16_t c = text[i];
     int digit;
-    if (c >= u'0' && c <= u'9') digit = c - u'0';
-    else if (c >= u'a' && c <= u'f') digit = c - u'a' + 10;
-    else if (c >= u'A' && c <= u'F') digit = c - u'A' + 10;
-    else break;
+    if (c >= u'0' && c <= u'9')
+      digit = c - u'0';
+    else if (c >= u'a' && c <= u'f')
+      digit = c - u'a' + 10;
+    else if (c >= u'A' && c <= u'F')
+      digit = c - u'A' + 10;
+    else
+      break;
     n = n * 16 + static_cast<uint64_t>(digit);
     if (n > 0xFFFFFFFFu) n = 0xFFFFFFFFu;
   }

@@ -55,9 +55,8 @@ long long Region::Area() const {
 }
 
 Region MaskRegion(const Picture& mask) {
-  return BuildRegion(mask, [](uint32_t argb) {
-    return ((argb >> 16) & 0xFF) == 0xFF && (argb & 0xFF) == 0xFF;
-  });
+  return BuildRegion(mask,
+                     [](uint32_t argb) { return ((argb >> 16) & 0xFF) == 0xFF && (argb & 0xFF) == 0xFF; });
 }
 
 Region ThumbRegion(const Picture& image) {

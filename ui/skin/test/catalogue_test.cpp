@@ -33,9 +33,8 @@ TEST(SkinCatalogue, SectionsAndTheirKeys) {
   EXPECT_FALSE(Has(picture, "KeyImageRect_9"));
 
   auto warning = ExpandedSectionKeys(kSectionRestoreWarningDialog);
-  EXPECT_EQ(warning, (std::vector<std::string>{"WindowsRect", "NormalImage", "BackGroundMaskImage",
-                                               "Visable", "OverImage", "DownImage", "KeyOKRect",
-                                               "KeyCancleRect"}));
+  EXPECT_EQ(warning, (std::vector<std::string>{"WindowsRect", "NormalImage", "BackGroundMaskImage", "Visable",
+                                               "OverImage", "DownImage", "KeyOKRect", "KeyCancleRect"}));
   auto main = ExpandedSectionKeys(kSectionMainWindow);
   EXPECT_TRUE(Has(main, "KeyCancelRect"));
   EXPECT_FALSE(Has(main, "KeyCancleRect"));

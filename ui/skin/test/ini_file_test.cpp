@@ -70,21 +70,21 @@ TEST_P(ReadRectTest, FillsWhatTheListHolds) {
 INSTANTIATE_TEST_SUITE_P(
     Setup, ReadRectTest,
     testing::Values(RectCase{"KeyApplyRect", 4, {10, 20, 30, 40}},
-                    RectCase{"KeyOKRect", 4, {10, 20, 30, 40}},        // spaces after commas
-                    RectCase{"KeyCancelRect", 3, {1, 2, 3, -1}},       // three numbers
-                    RectCase{"KeyDefaultRect", 3, {1, 2, 3, -1}},      // trailing comma
+                    RectCase{"KeyOKRect", 4, {10, 20, 30, 40}},            // spaces after commas
+                    RectCase{"KeyCancelRect", 3, {1, 2, 3, -1}},           // three numbers
+                    RectCase{"KeyDefaultRect", 3, {1, 2, 3, -1}},          // trailing comma
                     RectCase{"KeyLoadConfigFileRect", 2, {0, 5, -1, -1}},  // leading comma
                     RectCase{"KeyModifyConfigFileRect", 4, {1, 2, 3, 4}},  // overlong list
                     RectCase{"KeyMissingRect", 0, {-1, -1, -1, -1}},
-                    RectCase{"DisableImage", 0, {-1, -1, -1, -1}},     // empty value
+                    RectCase{"DisableImage", 0, {-1, -1, -1, -1}},           // empty value
                     RectCase{"KeySaveConfigFileRect", 0, {-1, -1, -1, -1}},  // commented out, later section
                     RectCase{"KeyCreateConfigFileRect", 4, {7, 8, 9, 10}}),  // first of two keys
     [](const testing::TestParamInfo<RectCase>& info) { return std::string(info.param.key); });
 
 TEST(CINIFile, OverlongListNeverWritesPastTheDestination) {
   std::array<int32_t, 4> guarded{-7, -7, -7, -7};
-  EXPECT_EQ(Fixture().ReadNumbers(kSectionMainWindow, "KeyModifyConfigFileRect",
-                                  std::span(guarded).first(2)), 2);
+  EXPECT_EQ(Fixture().ReadNumbers(kSectionMainWindow, "KeyModifyConfigFileRect", std::span(guarded).first(2)),
+            2);
   EXPECT_EQ(guarded, (std::array<int32_t, 4>{1, 2, -7, -7}));
 }
 
@@ -125,7 +125,7 @@ TEST(CINIFile, NumberPieces) {
   EXPECT_EQ(ParseSkinNumber(u"-5"), 0);  // no digits before the sign stops it
   EXPECT_EQ(ParseSkinNumber(u"x"), 0);
   EXPECT_EQ(ParseSkinNumber(u""), 0);
-  EXPECT_EQ(ParseSkinNumber(u"4294967295"), -1);  // stored as signed
+  EXPECT_EQ(ParseSkinNumber(u"4294967295"), -1);   // stored as signed
   EXPECT_EQ(ParseSkinNumber(u"99999999999"), -1);  // saturates
   EXPECT_EQ(ParseSkinNumber(u"2147483648"), INT32_MIN);
 }
@@ -169,7 +169,9 @@ std::string Utf16(std::u16string_view text, bool bigEndian) {
 
 TEST(CINIFile, AcceptsTheCommonEncodings) {
   const std::u16string text = u"[Main]\r\nName=Grüße 鼠标\r\n";
-  const std::string utf8 = "[Main]\r\nName=Gr\xC3\xBC\xC3\x9F" "e \xE9\xBC\xA0\xE6\xA0\x87\r\n";
+  const std::string utf8 =
+      "[Main]\r\nName=Gr\xC3\xBC\xC3\x9F"
+      "e \xE9\xBC\xA0\xE6\xA0\x87\r\n";
   const EncodingCase cases[] = {
       {"utf8", utf8},
       {"utf8-bom", "\xEF\xBB\xBF" + utf8},
@@ -182,14 +184,15 @@ TEST(CINIFile, AcceptsTheCommonEncodings) {
     EXPECT_EQ(ini.ReadString("Main", "Name"), u"Grüße 鼠标") << c.name;
   }
   // Bytes that are not UTF-8 are read as Windows-1252.
-  CINIFile legacy(dir.Write("cp1252.ini", "[Main]\nName=Gr\xFC\xDF" "e \x80\n"));
+  CINIFile legacy(dir.Write("cp1252.ini",
+                            "[Main]\nName=Gr\xFC\xDF"
+                            "e \x80\n"));
   EXPECT_EQ(legacy.ReadString("Main", "Name"), u"Grüße €");
 }
 
 TEST(CINIFile, LineEndsAndOddLines) {
   TempDir dir;
-  CINIFile ini(dir.Write("odd.ini",
-                         "k=outside\r[S]\rNoValue\r[broken\r  ;k=comment\r\tk\t=\t 3 \r[T]\nk=4"));
+  CINIFile ini(dir.Write("odd.ini", "k=outside\r[S]\rNoValue\r[broken\r  ;k=comment\r\tk\t=\t 3 \r[T]\nk=4"));
   EXPECT_EQ(ini.ReadString("S", "k"), u"3");
   EXPECT_EQ(ini.ReadString("S", "NoValue"), u"");
   EXPECT_EQ(ini.ReadString("T", "k"), u"4");  // last line without a line end

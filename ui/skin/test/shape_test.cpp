@@ -8,8 +8,8 @@ namespace qm27::skin {
 namespace {
 
 uint32_t Rgb(int r, int g, int b, int a = 255) {
-  return static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(r) << 16 |
-         static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b);
+  return static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
+         static_cast<uint32_t>(b);
 }
 
 Picture Filled(int w, int h, uint32_t colour) {
@@ -38,12 +38,10 @@ TEST_P(MaskRuleTest, RedAndBlueAt255AreCut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pixels, MaskRuleTest,
-                         testing::Values(MaskCase{255, 0, 255, 255, true},
-                                         MaskCase{255, 128, 255, 255, true},
+                         testing::Values(MaskCase{255, 0, 255, 255, true}, MaskCase{255, 128, 255, 255, true},
                                          MaskCase{255, 255, 255, 255, true},
-                                         MaskCase{255, 0, 255, 0, true},   // alpha not looked at
-                                         MaskCase{254, 0, 255, 255, false},
-                                         MaskCase{255, 0, 254, 255, false},
+                                         MaskCase{255, 0, 255, 0, true},  // alpha not looked at
+                                         MaskCase{254, 0, 255, 255, false}, MaskCase{255, 0, 254, 255, false},
                                          MaskCase{0, 255, 0, 255, false}),
                          [](const testing::TestParamInfo<MaskCase>& info) {
                            const MaskCase& c = info.param;
@@ -54,9 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Pixels, MaskRuleTest,
 TEST(MaskRule, RegionOfRowsAndBands) {
   // Rows 0 and 1 keep x 1..2, row 2 keeps everything.
   const uint32_t cut = Rgb(255, 0, 255), keep = Rgb(10, 20, 30);
-  Picture mask{4, 3, {cut, keep, keep, cut,
-                      cut, keep, keep, cut,
-                      keep, keep, keep, keep}};
+  Picture mask{4, 3, {cut, keep, keep, cut, cut, keep, keep, cut, keep, keep, keep, keep}};
   Region region = MaskRegion(mask);
   EXPECT_EQ(region.rects, (std::vector<RegionRect>{{1, 0, 2, 2}, {0, 2, 4, 1}}));
 }
@@ -70,9 +66,8 @@ TEST(MaskRule, FullyCutAndInvalidPictures) {
 
 TEST(ThumbRule, PixelsLikeTheTopLeftAreCut) {
   const uint32_t bg = Rgb(0, 255, 0), body = Rgb(200, 200, 200);
-  Picture thumb{3, 3, {bg, body, bg,
-                       body, body, body,
-                       bg, body, Rgb(0, 255, 0, 254)}};  // differs in alpha only: kept
+  Picture thumb{
+      3, 3, {bg, body, bg, body, body, body, bg, body, Rgb(0, 255, 0, 254)}};  // differs in alpha only: kept
   Region region = ThumbRegion(thumb);
   EXPECT_FALSE(region.Contains(0, 0));
   EXPECT_FALSE(region.Contains(2, 0));

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (op & 7) {
       case 0: doc.ResetPosition(); break;
       case 1: doc.FindNextElement(name); break;
-      case 2: case 3: doc.FindNextChild(name); break;
+      case 2:
+      case 3: doc.FindNextChild(name); break;
       case 4: doc.EnterChild(); break;
       default: (void)doc.ChildText(); break;
     }

@@ -27,8 +27,8 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsNameByte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '-' || c == '.' || c == ':';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+         c == '.' || c == ':';
 }
 
 struct Attribute {
@@ -91,8 +91,8 @@ std::string_view CharsetParameter(std::string_view content) {
     ++p;
     while (p < content.size() && (IsSpace(content[p]) || content[p] == '"' || content[p] == '\'')) ++p;
     size_t end = p;
-    while (end < content.size() && !IsSpace(content[end]) && content[end] != ';' &&
-           content[end] != '"' && content[end] != '\'')
+    while (end < content.size() && !IsSpace(content[end]) && content[end] != ';' && content[end] != '"' &&
+           content[end] != '\'')
       ++end;
     return content.substr(p, end - p);
   }
@@ -103,10 +103,14 @@ std::string_view CharsetParameter(std::string_view content) {
 // when pos is not at such markup.
 bool SkipNonElement(std::string_view s, size_t& pos) {
   std::string_view close;
-  if (s.compare(pos, 4, "<!--") == 0) close = "-->";
-  else if (s.compare(pos, 2, "<?") == 0) close = "?>";
-  else if (s.compare(pos, 2, "<!") == 0) close = ">";
-  else return false;
+  if (s.compare(pos, 4, "<!--") == 0)
+    close = "-->";
+  else if (s.compare(pos, 2, "<?") == 0)
+    close = "?>";
+  else if (s.compare(pos, 2, "<!") == 0)
+    close = ">";
+  else
+    return false;
   size_t end = s.find(close, pos + 2);
   pos = end == std::string_view::npos ? s.size() : end + close.size();
   return true;
@@ -136,8 +140,7 @@ std::string FindMetaCharset(std::string_view s, size_t pos) {
 // the xml declaration's encoding, or an html document's meta charset.
 std::string FindDeclaredEncoding(std::string_view head) {
   size_t pos = 0;
-  if (StartsWithNoCase(head, 0, "<?xml") && head.size() > 5 &&
-      (IsSpace(head[5]) || head[5] == '?')) {
+  if (StartsWithNoCase(head, 0, "<?xml") && head.size() > 5 && (IsSpace(head[5]) || head[5] == '?')) {
     pos = 5;
     auto attributes = ReadAttributes(head, pos);
     std::string_view encoding = FindAttribute(attributes, "encoding");
@@ -218,8 +221,10 @@ void XmlDocument::Decode(std::string_view bytes) {
       auto first = static_cast<unsigned char>(body[i]);
       auto second = static_cast<unsigned char>(body[i + 1]);
       auto unit = static_cast<char16_t>(swap ? (first << 8 | second) : (second << 8 | first));
-      if (unit == 0) ++nulls;
-      else text_.push_back(unit);
+      if (unit == 0)
+        ++nulls;
+      else
+        text_.push_back(unit);
     }
     if (nulls) d += Printf("(%lld nulls removed) ", static_cast<long long>(nulls));
     if (swap) d += "endian swap ";
@@ -255,8 +260,7 @@ void XmlDocument::Decode(std::string_view bytes) {
       if (!converter || !ConvertWithIconv(converter, clean, text_)) {
         std::string fallback = DefaultEightBitCharset();
         d += "ANSI ";
-        if (!ConvertWithIconv(fallback.c_str(), clean, text_))
-          ConvertWithIconv("CP1252", clean, text_);
+        if (!ConvertWithIconv(fallback.c_str(), clean, text_)) ConvertWithIconv("CP1252", clean, text_);
         if (encoding_.empty()) encoding_ = fallback;
       }
     }

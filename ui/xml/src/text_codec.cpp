@@ -32,10 +32,20 @@ size_t Utf8SequenceLength(std::string_view s, char32_t& cp) {
   }
   size_t length;
   char32_t min;
-  if ((b & 0xE0) == 0xC0) { length = 2; cp = b & 0x1F; min = 0x80; }
-  else if ((b & 0xF0) == 0xE0) { length = 3; cp = b & 0x0F; min = 0x800; }
-  else if ((b & 0xF8) == 0xF0) { length = 4; cp = b & 0x07; min = 0x10000; }
-  else return 0;
+  if ((b & 0xE0) == 0xC0) {
+    length = 2;
+    cp = b & 0x1F;
+    min = 0x80;
+  } else if ((b & 0xF0) == 0xE0) {
+    length = 3;
+    cp = b & 0x0F;
+    min = 0x800;
+  } else if ((b & 0xF8) == 0xF0) {
+    length = 4;
+    cp = b & 0x07;
+    min = 0x10000;
+  } else
+    return 0;
   if (s.size() < length) return 0;
   for (size_t k = 1; k < length; ++k) {
     auto c = static_cast<unsigned char>(s[k]);
@@ -142,8 +152,8 @@ bool ConvertWithIconv(const char* charset, std::string_view bytes, std::u16strin
   char buffer[4096];
   auto flush = [&](char* end) {
     for (char* p = buffer; p + 1 < end; p += 2)
-      out.push_back(static_cast<char16_t>(static_cast<unsigned char>(p[0]) |
-                                          static_cast<unsigned char>(p[1]) << 8));
+      out.push_back(
+          static_cast<char16_t>(static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8));
   };
   bool finishing = false;
   while (true) {

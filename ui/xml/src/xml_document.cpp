@@ -16,9 +16,7 @@ bool IsWhite(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == 
 bool IsNameStart(char16_t c) {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u':' || c >= 0x80;
 }
-bool IsNameChar(char16_t c) {
-  return IsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
-}
+bool IsNameChar(char16_t c) { return IsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.'; }
 
 bool At(std::u16string_view s, size_t pos, std::u16string_view what) {
   return pos <= s.size() && s.substr(pos, what.size()) == what;
@@ -87,10 +85,14 @@ char32_t DecodeReference(std::u16string_view ref) {
   char32_t cp = 0;
   for (char16_t c : ref) {
     int digit;
-    if (c >= u'0' && c <= u'9') digit = c - u'0';
-    else if (base == 16 && c >= u'a' && c <= u'f') digit = c - u'a' + 10;
-    else if (base == 16 && c >= u'A' && c <= u'F') digit = c - u'A' + 10;
-    else return 0;
+    if (c >= u'0' && c <= u'9')
+      digit = c - u'0';
+    else if (base == 16 && c >= u'a' && c <= u'f')
+      digit = c - u'a' + 10;
+    else if (base == 16 && c >= u'A' && c <= u'F')
+      digit = c - u'A' + 10;
+    else
+      return 0;
     cp = cp * static_cast<char32_t>(base) + static_cast<char32_t>(digit);  // at most 8 digits
   }
   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
@@ -235,9 +237,8 @@ bool XmlDocument::Parse() {
       }
       if (match != open.size()) {
         const Element& inner = elements_[open.back()];
-        problem("End tag " + Quoted(name) + " at offset " + Offset(tagStart) +
-                " does not match start tag " + Quoted(inner.name) + " at offset " +
-                Offset(inner.start));
+        problem("End tag " + Quoted(name) + " at offset " + Offset(tagStart) + " does not match start tag " +
+                Quoted(inner.name) + " at offset " + Offset(inner.start));
         while (open.size() > match) {
           elements_[open.back()].illFormed = true;
           close(open.back(), tagStart, tagStart);
@@ -275,8 +276,10 @@ bool XmlDocument::Parse() {
       element.parent = parent;
       elements_.push_back(std::move(element));
       lastChild.push_back(0);
-      if (lastChild[parent] == 0) elements_[parent].firstChild = index;
-      else elements_[lastChild[parent]].nextSibling = index;
+      if (lastChild[parent] == 0)
+        elements_[parent].firstChild = index;
+      else
+        elements_[lastChild[parent]].nextSibling = index;
       lastChild[parent] = index;
       if (parent == 0 && ++topLevel == 2) problem("Root element has sibling");
       if (s[gt - 1] != u'/') open.push_back(index);  // not an empty-element tag
@@ -293,9 +296,7 @@ bool XmlDocument::Parse() {
   return ok;
 }
 
-void XmlDocument::ResetPosition() {
-  parentElement_ = currentElement_ = childElement_ = 0;
-}
+void XmlDocument::ResetPosition() { parentElement_ = currentElement_ = childElement_ = 0; }
 
 uint32_t XmlDocument::NextMatching(uint32_t from, std::u16string_view name) const {
   for (uint32_t e = from; e != 0; e = elements_[e].nextSibling)
@@ -304,8 +305,8 @@ uint32_t XmlDocument::NextMatching(uint32_t from, std::u16string_view name) cons
 }
 
 bool XmlDocument::FindNextElement(std::u16string_view name) {
-  uint32_t from = currentElement_ ? elements_[currentElement_].nextSibling
-                                  : elements_[parentElement_].firstChild;
+  uint32_t from =
+      currentElement_ ? elements_[currentElement_].nextSibling : elements_[parentElement_].firstChild;
   uint32_t found = NextMatching(from, name);
   if (!found) return false;
   currentElement_ = found;
@@ -315,8 +316,8 @@ bool XmlDocument::FindNextElement(std::u16string_view name) {
 
 bool XmlDocument::FindNextChild(std::u16string_view name) {
   if (!currentElement_ && !FindNextElement()) return false;
-  uint32_t from = childElement_ ? elements_[childElement_].nextSibling
-                                : elements_[currentElement_].firstChild;
+  uint32_t from =
+      childElement_ ? elements_[childElement_].nextSibling : elements_[currentElement_].firstChild;
   uint32_t found = NextMatching(from, name);
   if (!found) return false;
   childElement_ = found;
@@ -359,9 +360,8 @@ std::u16string XmlDocument::ChildText() const {
     } else if (c == u'&') {
       // A reference is at most 9 characters between '&' and ';'.
       size_t semicolon = content.substr(i + 1, 10).find(u';');
-      char32_t cp = semicolon == std::u16string_view::npos
-                        ? 0
-                        : DecodeReference(content.substr(i + 1, semicolon));
+      char32_t cp =
+          semicolon == std::u16string_view::npos ? 0 : DecodeReference(content.substr(i + 1, semicolon));
       if (cp) {
         AppendCodePoint(out, cp);
         i += semicolon + 2;

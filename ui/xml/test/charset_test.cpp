@@ -9,9 +9,9 @@ namespace {
 TEST(Charset, TableHoldsTheCommonNames) {
   EXPECT_EQ(CharsetNameCount(), 254u);
   const std::pair<const char*, int> cases[] = {
-      {"utf-8", 65001},      {"UTF-16", 1200},       {"unicode", 1200},     {"unicodeFFFE", 1201},
-      {"gb2312", 936},       {"GBK", 936},           {"big5", 950},         {"Shift_JIS", 932},
-      {"iso-8859-1", 28591}, {"windows-1252", 1252}, {"us-ascii", 20127},   {"KOI8-R", 20866},
+      {"utf-8", 65001},      {"UTF-16", 1200},       {"unicode", 1200},       {"unicodeFFFE", 1201},
+      {"gb2312", 936},       {"GBK", 936},           {"big5", 950},           {"Shift_JIS", 932},
+      {"iso-8859-1", 28591}, {"windows-1252", 1252}, {"us-ascii", 20127},     {"KOI8-R", 20866},
       {"utf-7", 65000},      {"euc-kr", 51949},      {"ks_c_5601-1987", 949}, {"", 0},
       {"utf-8 ", 0},         {"no-such", 0}};
   for (auto [name, codePage] : cases) EXPECT_EQ(CodePageForCharset(name), codePage) << name;
@@ -27,16 +27,19 @@ TEST(Charset, IconvConversionReplacesBadBytes) {
   std::u16string out;
   ASSERT_TRUE(ConvertWithIconv("GBK", "\xCA\xF3\xB1\xEA", out));
   EXPECT_EQ(out, u"鼠标");
-  ASSERT_TRUE(ConvertWithIconv("SHIFT_JIS", "a\xFF" "b\x82", out));
+  ASSERT_TRUE(ConvertWithIconv("SHIFT_JIS",
+                               "a\xFF"
+                               "b\x82",
+                               out));
   EXPECT_EQ(out, u"a\uFFFDb\uFFFD");
   EXPECT_FALSE(ConvertWithIconv("NO-SUCH-CHARSET", "x", out));
 }
 
 TEST(Charset, Utf8Helpers) {
   EXPECT_TRUE(IsValidUtf8("plain \xE9\xBC\xA0"));
-  EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));          // overlong
-  EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));      // surrogate
-  EXPECT_FALSE(IsValidUtf8("\xE9\xBC"));          // cut short
+  EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));      // overlong
+  EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));  // surrogate
+  EXPECT_FALSE(IsValidUtf8("\xE9\xBC"));      // cut short
   EXPECT_EQ(Utf16ToUtf8(u"鼠\U0001F600"), "\xE9\xBC\xA0\xF0\x9F\x98\x80");
   EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }

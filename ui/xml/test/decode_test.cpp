@@ -29,8 +29,8 @@ std::string Bytes(const char (&literal)[N]) {
 
 struct EncodingCase {
   const char* file;
-  const char* encoding;        // what Load settles on
-  const char* diagnostic;      // must be part of LoadDiagnostics
+  const char* encoding;    // what Load settles on
+  const char* diagnostic;  // must be part of LoadDiagnostics
   const char16_t* section;
   const char16_t* key;
   const char16_t* text;
@@ -56,8 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         EncodingCase{"utf8.xml", "UTF-8", "UTF-8 length 108 ", u"BMPMENU", u"MAJOR_FUN_DPI", kSame},
         EncodingCase{"utf8_bom.xml", "UTF-8", "UTF-8 BOM + length 111 ", u"BMPMENU", u"MAJOR_FUN_DPI", kSame},
-        EncodingCase{"utf16le_bom.xml", "UTF-16LE", "UTF-16LE BOM + length 206 to 102 wide chars",
-                     u"BMPMENU", u"MAJOR_FUN_DPI", kSame},
+        EncodingCase{"utf16le_bom.xml", "UTF-16LE", "UTF-16LE BOM + length 206 to 102 wide chars", u"BMPMENU",
+                     u"MAJOR_FUN_DPI", kSame},
         EncodingCase{"utf16be_bom.xml", "UTF-16BE", "endian swap to 102 wide chars", u"BMPMENU",
                      u"MAJOR_FUN_DPI", kSame},
         // Its first byte is '<': read as UTF-8 once the zero bytes are gone.
@@ -91,7 +91,9 @@ TEST(Decode, DeclaredUtf8KeepsGoingOverBadBytes) {
 
 TEST(Decode, ZeroUnitsAndBytesAreRemoved) {
   XmlDocument doc;
-  ASSERT_TRUE(doc.LoadBytes(Bytes("<a>1\0" "2</a>")));
+  ASSERT_TRUE(
+      doc.LoadBytes(Bytes("<a>1\0"
+                          "2</a>")));
   EXPECT_EQ(doc.Text(), u"<a>12</a>");
   EXPECT_NE(doc.LoadDiagnostics().find("(1 nulls removed) "), std::string::npos);
   ASSERT_TRUE(doc.LoadBytes(Bytes("\xFF\xFE<\0a\0>\0\0\0<\0/\0a\0>\0")));
@@ -126,14 +128,16 @@ TEST(Decode, DeclarationNamesAreCaseInsensitiveAndUnknownNamesFallBack) {
 
 TEST(Decode, MetaCharsetOnlyInHtmlAndBeforeTheHeadEnds) {
   XmlDocument doc;
-  const char* notHtml = "<page><meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\"/></page>";
+  const char* notHtml =
+      "<page><meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\"/></page>";
   ASSERT_TRUE(doc.LoadBytes(notHtml));
   EXPECT_EQ(doc.Encoding(), "UTF-8");
   const char* late =
       "<html><head></head><meta http-equiv='content-type' content='text/html;charset=koi8-r'/></html>";
   ASSERT_TRUE(doc.LoadBytes(late));
   EXPECT_EQ(doc.Encoding(), "UTF-8");
-  const char* early = "<html><head><meta http-equiv=content-type content='text/html;charset=koi8-r'/></head></html>";
+  const char* early =
+      "<html><head><meta http-equiv=content-type content='text/html;charset=koi8-r'/></head></html>";
   ASSERT_TRUE(doc.LoadBytes(early));
   EXPECT_EQ(doc.Encoding(), "koi8-r");
 }
@@ -141,7 +145,8 @@ TEST(Decode, MetaCharsetOnlyInHtmlAndBeforeTheHeadEnds) {
 TEST(Decode, DeclarationBeyondTheFirstKilobyteIsNotSeen) {
   std::string comment = "<!--" + std::string(1100, 'x') + "-->";
   XmlDocument doc;
-  ASSERT_TRUE(doc.LoadBytes("<html>" + comment + "<head><meta http-equiv='Content-Type' "
+  ASSERT_TRUE(doc.LoadBytes("<html>" + comment +
+                            "<head><meta http-equiv='Content-Type' "
                             "content='text/html; charset=gb2312'/></head></html>"));
   EXPECT_EQ(doc.Encoding(), "UTF-8");
 }

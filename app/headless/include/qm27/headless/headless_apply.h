@@ -47,9 +47,8 @@ struct ApplyOutcome {
 // kept bytes); WriteImage takes the kept bytes from the mouse when not.
 // With pendingFile, the settings page is saved there before programming and
 // removed after it succeeded (see ApplyToMouse).
-ApplyOutcome ApplyProfiles(CQM27USBComm& link, DeviceImage& image, DeviceState& state,
-                           Profiles& profiles, const MacroStore& macros,
-                           const ProgressFn& progress = {},
+ApplyOutcome ApplyProfiles(CQM27USBComm& link, DeviceImage& image, DeviceState& state, Profiles& profiles,
+                           const MacroStore& macros, const ProgressFn& progress = {},
                            const std::optional<std::filesystem::path>& pendingFile = std::nullopt);
 
 // The whole apply of a connection: ReadImage (so the light table and the kept
@@ -73,7 +72,8 @@ std::filesystem::path PendingSettingsPath(const std::filesystem::path& backupFol
 bool RecoverPendingSettings(const std::filesystem::path& pendingFile, DeviceImage& image);
 
 // Five page images in a folder: page0.bin ... page3.bin and page5.bin.
-bool SavePageFiles(const std::filesystem::path& folder, const DeviceImage& image, std::string* error = nullptr);
+bool SavePageFiles(const std::filesystem::path& folder, const DeviceImage& image,
+                   std::string* error = nullptr);
 bool LoadPageFiles(const std::filesystem::path& folder, DeviceImage& image, std::string* error = nullptr);
 
 // "<configuration folder>/backup/<vendor>-<product>" of the mouse with these
@@ -82,7 +82,8 @@ std::filesystem::path BackupFolder(const std::filesystem::path& configFolder, ui
                                    uint16_t productId);
 // Saves the pages unless a backup is there already; it is never overwritten.
 // The folder appears complete or not at all. True when a backup exists afterwards.
-bool SaveBackupOnce(const std::filesystem::path& folder, const DeviceImage& image, std::string* error = nullptr);
+bool SaveBackupOnce(const std::filesystem::path& folder, const DeviceImage& image,
+                    std::string* error = nullptr);
 
 // The state as one JSON object: activeProfile, dpiSteps, reportRates.
 std::string StateJson(const DeviceState& state);

@@ -126,8 +126,7 @@ class CStdHIDComm : public CHIDComm {
   virtual int FindStored(std::string& pathOut);
   // 0 found, 2 no matching device, -1 enumeration failed. index 0 is the
   // first match in enumeration order.
-  virtual int FindDevice(uint16_t vendorId, uint16_t productId, uint16_t index,
-                         std::string& pathOut);
+  virtual int FindDevice(uint16_t vendorId, uint16_t productId, uint16_t index, std::string& pathOut);
 
   void SetVendorId(uint16_t id);
   void SetProductId(uint16_t id);
@@ -141,8 +140,8 @@ class CStdHIDComm : public CHIDComm {
   uint16_t instanceIndex = 0;
 
  private:
-  int Search(uint16_t vendor, uint16_t product, uint16_t usagePage, uint16_t usage,
-             uint16_t index, std::string& pathOut);
+  int Search(uint16_t vendor, uint16_t product, uint16_t usagePage, uint16_t usage, uint16_t index,
+             std::string& pathOut);
 
   // One USB device can present several HID collections with the same ids
   // (a vendor collection beside a keyboard's): a search that follows an
@@ -173,8 +172,7 @@ class CHIDCommWnd : public CStdHIDComm {
   // notifyWindow and register for device changes, even when the device is
   // not present yet (it is opened when it arrives).
   virtual int OpenWatched(const std::string& path, MessageTarget* window);
-  virtual int OpenWatchedByIds(uint16_t vendorId, uint16_t productId, MessageTarget* window,
-                               uint16_t index);
+  virtual int OpenWatchedByIds(uint16_t vendorId, uint16_t productId, MessageTarget* window, uint16_t index);
   virtual int OpenWithReader(const std::string& path);
   virtual int OpenWithReaderByIds(uint16_t vendorId, uint16_t productId, uint16_t index);
   virtual int ReopenStored();
@@ -245,8 +243,8 @@ class CHIDCommMFC : public CHIDCommWnd {
   using CHIDCommWnd::OpenWatchedByIds;
   // The same with the window object's target (none for a null object).
   virtual int OpenWatched(const std::string& path, const WindowObject* window);
-  virtual int OpenWatchedByIds(uint16_t vendorId, uint16_t productId,
-                               const WindowObject* window, uint16_t index);
+  virtual int OpenWatchedByIds(uint16_t vendorId, uint16_t productId, const WindowObject* window,
+                               uint16_t index);
 };
 
 }  // namespace qm27

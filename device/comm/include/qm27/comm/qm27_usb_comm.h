@@ -104,8 +104,7 @@ class CQM27USBComm : public CHIDCommMFC {
   bool ReadDeviceState();
   // SetDpi, SetReportRate (mask 0x0F, the four profiles' values) and
   // SetCustomMode; stops at the first failure.
-  bool WriteDeviceSettings(const uint8_t dpiSteps[4], const uint8_t reportRates[4],
-                           uint8_t activeProfile);
+  bool WriteDeviceSettings(const uint8_t dpiSteps[4], const uint8_t reportRates[4], uint8_t activeProfile);
 
   bool OnInputReport(const uint8_t* report, size_t length) override;
   int OnDeviceChange(WParam wParam, LParam lParam) override;

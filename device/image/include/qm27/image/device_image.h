@@ -31,7 +31,7 @@ struct ButtonRecord {
   uint8_t wheelUp[2];              // fixed 01 43
   uint8_t wheelDown[2];            // fixed FF 43
   uint8_t zero[2];
-  uint8_t loopCounts[8];           // loop slots 0-7 of this profile's sequences
+  uint8_t loopCounts[8];  // loop slots 0-7 of this profile's sequences
 };
 static_assert(sizeof(ButtonRecord) == 32 && alignof(ButtonRecord) == 1);
 static_assert(offsetof(ButtonRecord, wheelUp) == 18);
@@ -48,9 +48,9 @@ static_assert(sizeof(SensorBlockBytes) == 8);
 struct SettingsPage {
   ButtonRecord buttonRecords[kProfileCount];
   LightTable lightTable;
-  uint8_t keptA[16];                        // never built; kept as read
+  uint8_t keptA[16];  // never built; kept as read
   SensorBlockBytes sensorBlocks[kProfileCount];
-  uint8_t keptB[32];                        // never built except byte 228
+  uint8_t keptB[32];  // never built except byte 228
 };
 static_assert(sizeof(SettingsPage) == kImagePageSize && alignof(SettingsPage) == 1);
 static_assert(offsetof(SettingsPage, lightTable) == 128);
@@ -90,7 +90,7 @@ struct DeviceImage {
 
 // Values the mouse receives by command rather than through flash.
 struct DeviceState {
-  uint8_t activeProfile = 0;                 // 0-3
+  uint8_t activeProfile = 0;  // 0-3
   std::array<uint8_t, kProfileCount> dpiSteps{};
   std::array<uint8_t, kProfileCount> reportRates{};
   bool operator==(const DeviceState&) const = default;
@@ -104,8 +104,8 @@ struct BuildResult {
 // Rebuilds the image (all but the light table and the kept bytes) and the
 // state from the four working profiles. Stops at the first profile whose
 // sequences do not fit its page; earlier profiles are built by then.
-BuildResult BuildImage(const ProfileSet& profiles, const MacroStore& macros,
-                       int shownProfile, DeviceImage& image, DeviceState& state);
+BuildResult BuildImage(const ProfileSet& profiles, const MacroStore& macros, int shownProfile,
+                       DeviceImage& image, DeviceState& state);
 
 // Lays out one profile's sequence page and fills the codes and loop counts of
 // its macro and double-click buttons. False when the page is full.
@@ -115,7 +115,7 @@ bool BuildSequencePage(const ProfileRecord& profile, const MacroStore& macros,
 // Copies the device values into the four working profiles (sensor block,
 // current DPI step, report rate), then the working set over the applied set.
 // Returns the profile that becomes the shown one (the mouse's active profile).
-int MergeDeviceIntoProfiles(const DeviceImage& image, const DeviceState& state,
-                            ProfileSet& working, ProfileSet& applied);
+int MergeDeviceIntoProfiles(const DeviceImage& image, const DeviceState& state, ProfileSet& working,
+                            ProfileSet& applied);
 
 }  // namespace qm27

@@ -21,7 +21,7 @@ struct RecordedMessage {
   uint32_t message = 0;
   WParam wParam = 0;
   LParam lParam = 0;
-  bool sent = false;  // SendMessage rather than PostMessage
+  bool sent = false;       // SendMessage rather than PostMessage
   std::thread::id thread;  // where the handler ran
 };
 

@@ -36,9 +36,9 @@ inline constexpr const char* kDefaultName = "qm27t";
 const std::vector<uint8_t>& ReportDescriptor();
 
 struct Options {
-  std::string folder;                 // virtual-device folder
-  std::string name = kDefaultName;    // socket file "<folder>/<name>.vhid"
-  std::string flashFile;              // empty: flash lives in memory only
+  std::string folder;               // virtual-device folder
+  std::string name = kDefaultName;  // socket file "<folder>/<name>.vhid"
+  std::string flashFile;            // empty: flash lives in memory only
   uint32_t productValue = kDefaultProductValue;
   uint16_t vendorId = kVendorId;
   uint16_t productId = kProductId;
@@ -66,19 +66,19 @@ class VirtualMouse {
   std::string SocketPath() const;
 
   // The user's hands on the mouse.
-  void Press(uint16_t buttonMask);   // key-status report with the mask
-  void Release();                    // key-status report with no button down
-  bool SelectProfile(int profile);   // 0-3, sends a mode-change report
-  bool SelectDpiStep(int step);      // 0-7 for the active profile, sends a mode-change report
+  void Press(uint16_t buttonMask);  // key-status report with the mask
+  void Release();                   // key-status report with no button down
+  bool SelectProfile(int profile);  // 0-3, sends a mode-change report
+  bool SelectDpiStep(int step);     // 0-7 for the active profile, sends a mode-change report
 
   // Cable and faults.
   bool Plug(std::string* error = nullptr);
   void Unplug();
   bool IsPlugged() const;
   void SetReplyLatency(std::chrono::milliseconds latency);
-  void DropReplies(int count);       // the next count replies are not sent
-  void CorruptReplies(int count);    // the next count replies fail the host's checks
-  void SetStalled(bool stalled);     // stop reading commands (host writes time out)
+  void DropReplies(int count);     // the next count replies are not sent
+  void CorruptReplies(int count);  // the next count replies fail the host's checks
+  void SetStalled(bool stalled);   // stop reading commands (host writes time out)
   // Unplug when command number k (counted from 1 since start) arrives,
   // without answering it; 0 switches this off. Fires once.
   void UnplugAtCommand(uint64_t k);

@@ -26,8 +26,7 @@ std::span<uint8_t, sizeof(Record)> RecordBytes(Record& record) {
 template <typename Record>
 std::span<const uint8_t, sizeof(Record)> RecordBytes(const Record& record) {
   static_assert(std::is_trivially_copyable_v<Record> && alignof(Record) == 1);
-  return std::span<const uint8_t, sizeof(Record)>(reinterpret_cast<const uint8_t*>(&record),
-                                                  sizeof(Record));
+  return std::span<const uint8_t, sizeof(Record)>(reinterpret_cast<const uint8_t*>(&record), sizeof(Record));
 }
 
 // Stores text and a terminator into a field of `units` code units; see
@@ -81,8 +80,7 @@ inline std::string Utf8FromUtf16(std::u16string_view text) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
@@ -114,13 +112,19 @@ inline std::u16string Utf16FromUtf8(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     auto byte = static_cast<uint8_t>(text[i]);
-    int extra = byte < 0x80 ? 0 : (byte >> 5) == 0x6 ? 1 : (byte >> 4) == 0xE ? 2 : (byte >> 3) == 0x1E ? 3 : -1;
+    int extra = byte < 0x80           ? 0
+                : (byte >> 5) == 0x6  ? 1
+                : (byte >> 4) == 0xE  ? 2
+                : (byte >> 3) == 0x1E ? 3
+                                      : -1;
     char32_t c = extra == 0 ? byte : extra == 1 ? (byte & 0x1F) : extra == 2 ? (byte & 0x0F) : (byte & 0x07);
     bool ok = extra >= 0 && i + static_cast<size_t>(extra) < text.size();
     for (int k = 1; ok && k <= extra; ++k) {
       auto next = static_cast<uint8_t>(text[i + static_cast<size_t>(k)]);
-      if ((next & 0xC0) != 0x80) ok = false;
-      else c = (c << 6) | (next & 0x3F);
+      if ((next & 0xC0) != 0x80)
+        ok = false;
+      else
+        c = (c << 6) | (next & 0x3F);
     }
     static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
     if (ok && (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;

@@ -21,12 +21,12 @@ inline constexpr int kOk = 0;
 inline constexpr int kErrFileNotFound = 2;
 inline constexpr int kErrAccessDenied = 5;
 inline constexpr int kErrInvalidHandle = 6;
-inline constexpr int kErrNotEnoughMemory = 8;       // capabilities could not be read
-inline constexpr int kErrGenFailure = 31;           // the device failed the transfer
-inline constexpr int kErrInvalidParameter = 87;     // e.g. an empty or oversized report
+inline constexpr int kErrNotEnoughMemory = 8;    // capabilities could not be read
+inline constexpr int kErrGenFailure = 31;        // the device failed the transfer
+inline constexpr int kErrInvalidParameter = 87;  // e.g. an empty or oversized report
 inline constexpr int kErrAlreadyExists = 183;
 inline constexpr int kErrNoMoreItems = 259;
-inline constexpr int kErrOperationAborted = 995;    // a blocked read was interrupted
+inline constexpr int kErrOperationAborted = 995;  // a blocked read was interrupted
 inline constexpr int kErrIoPending = 997;
 inline constexpr int kErrCantOpen = 1011;
 inline constexpr int kErrDeviceNotConnected = 1167;
@@ -54,7 +54,7 @@ struct HidAttributes {
 struct HidCaps {
   uint16_t usage = 0;
   uint16_t usagePage = 0;
-  uint16_t inputReportByteLength = 0;    // longest input report, report id byte included
+  uint16_t inputReportByteLength = 0;  // longest input report, report id byte included
   uint16_t outputReportByteLength = 0;
   uint16_t featureReportByteLength = 0;
   uint16_t reserved[17] = {};

@@ -46,8 +46,7 @@ inline std::vector<uint8_t> EncodeHello(const Hello& hello) {
   WriteLe16(&packet[8], hello.productId);
   WriteLe16(&packet[10], hello.versionNumber);
   if (!hello.reportDescriptor.empty())
-    std::memcpy(&packet[kHelloHeaderSize], hello.reportDescriptor.data(),
-                hello.reportDescriptor.size());
+    std::memcpy(&packet[kHelloHeaderSize], hello.reportDescriptor.data(), hello.reportDescriptor.size());
   return packet;
 }
 

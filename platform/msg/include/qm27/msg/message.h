@@ -19,14 +19,14 @@ using MessageResult = intptr_t;
 inline constexpr uint32_t kWmDeviceChange = 0x0219;
 inline constexpr uint32_t kWmUser = 0x0400;
 inline constexpr uint32_t kWmCommand = 0x0111;
-inline constexpr uint32_t kMsgListBoxEdited = 0x0464;   // list box: in-place edit committed
-inline constexpr uint32_t kMsgListBoxSelected = 0x0465; // list box: item chosen
-inline constexpr uint32_t kMsgMenuChoice = 0x0500;      // function menu: main entry
-inline constexpr uint32_t kMsgMenuSubChoice = 0x0501;   // function menu: sub-menu entry
+inline constexpr uint32_t kMsgListBoxEdited = 0x0464;    // list box: in-place edit committed
+inline constexpr uint32_t kMsgListBoxSelected = 0x0465;  // list box: item chosen
+inline constexpr uint32_t kMsgMenuChoice = 0x0500;       // function menu: main entry
+inline constexpr uint32_t kMsgMenuSubChoice = 0x0501;    // function menu: sub-menu entry
 inline constexpr uint32_t kMsgTrayCallback = 0x0600;
 inline constexpr uint32_t kMsgSliderPosition = 0x0800;
 inline constexpr uint32_t kMsgMarkerValue = 0x0801;
-inline constexpr uint32_t kHookKeyMsg = kWmUser + 10;   // HOOKKEY_MSG
+inline constexpr uint32_t kHookKeyMsg = kWmUser + 10;  // HOOKKEY_MSG
 
 class MessageTarget {
  public:

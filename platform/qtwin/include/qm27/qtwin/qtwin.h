@@ -29,15 +29,15 @@ namespace qm27::win {
 // Message numbers of the window system that our windows use.
 inline constexpr uint32_t kWmTimer = 0x0113;
 inline constexpr uint32_t kWmCaptureChanged = 0x0215;  // wParam unused, lParam = new owner
-inline constexpr uint16_t kBnClicked = 0;               // command notification of a click
+inline constexpr uint16_t kBnClicked = 0;              // command notification of a click
 
 // Results of a modal run.
 inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;
 
 // Timers the program runs.
-inline constexpr unsigned kTimerMainWindow = 33;   // per-program switching, held buttons
-inline constexpr unsigned kTimerHover = 63;        // key define page hover highlight
+inline constexpr unsigned kTimerMainWindow = 33;  // per-program switching, held buttons
+inline constexpr unsigned kTimerHover = 63;       // key define page hover highlight
 
 // A command notification's first parameter: control identifier in the low
 // word, notification code in the high word.
@@ -114,9 +114,7 @@ class Window : public Base, public MessageTarget {
 
  protected:
   // The window's handler. Returns the message's result.
-  virtual MessageResult OnMessage(uint32_t /*message*/, WParam /*wParam*/, LParam /*lParam*/) {
-    return 0;
-  }
+  virtual MessageResult OnMessage(uint32_t /*message*/, WParam /*wParam*/, LParam /*lParam*/) { return 0; }
 
   bool event(QEvent* e) override {
     if (e->type() == MessageEvent::EventType()) {

@@ -174,9 +174,8 @@ inline constexpr uint8_t kShortcutWithoutModifiers = 0x80;
 inline constexpr uint8_t kNoShortcutKey = 0xFF;
 
 // The fixed left double-click sequence: eight two-byte steps.
-inline constexpr uint8_t kDoubleClickSequence[16] = {0x81, 0x42, 0x32, 0x44, 0x01, 0x42,
-                                                     0x32, 0x44, 0x81, 0x42, 0x32, 0x44,
-                                                     0x01, 0x42, 0x32, 0x44};
+inline constexpr uint8_t kDoubleClickSequence[16] = {0x81, 0x42, 0x32, 0x44, 0x01, 0x42, 0x32, 0x44,
+                                                     0x81, 0x42, 0x32, 0x44, 0x01, 0x42, 0x32, 0x44};
 
 // Majors whose code points into the profile's sequence page and is written by
 // the sequence encoder: macro (1) and left double click (9).

@@ -11,9 +11,9 @@ namespace qm27 {
 
 #pragma pack(push, 1)
 struct LightEntry {
-  uint8_t control;      // bit 7 on, bits 4-6 effect, bit 3 colour cycle, bit 2 interrupt, bits 0-1 kept
+  uint8_t control;  // bit 7 on, bits 4-6 effect, bit 3 colour cycle, bit 2 interrupt, bits 0-1 kept
   uint8_t red;
-  uint8_t blue;         // the mouse takes the colour as red, blue, green
+  uint8_t blue;  // the mouse takes the colour as red, blue, green
   uint8_t green;
   uint8_t changeTime;   // (step + 1) * 4
   uint8_t offStayTime;  // low nibble: off time step + 1; high nibble: stay time step + 1

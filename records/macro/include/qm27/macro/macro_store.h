@@ -20,17 +20,17 @@ inline constexpr char kMacroFileName[] = "sequence.dat";
 
 #pragma pack(push, 1)
 struct MacroEvent {
-  uint8_t keyCode;   // virtual key 1-254; mouse buttons 1 left, 2 right, 4 middle
-  uint8_t isKeyUp;   // 1 released, 0 pressed
+  uint8_t keyCode;  // virtual key 1-254; mouse buttons 1 left, 2 right, 4 middle
+  uint8_t isKeyUp;  // 1 released, 0 pressed
   uint8_t reserved[2];
-  LeI32 delayMs;     // pause after this event before the next one
+  LeI32 delayMs;  // pause after this event before the next one
 };
 
 struct tagMACROINFO {
   Le32 recordDelays;  // the editor measures delays while recording
   Le32 loopEnabled;
-  Le32 loopCount;     // 1-255
-  Le32 eventCount;    // valid entries of events
+  Le32 loopCount;                      // 1-255
+  Le32 eventCount;                     // valid entries of events
   MacroEvent events[kMaxMacroEvents];  // entries from eventCount on are zero
   Utf16Text<kMacroNameUnits> name;
 };

@@ -24,25 +24,25 @@ struct ProfileRecord {
   ButtonAssignment buttons[kButtonCount];  // in the order the mouse reports them
   Utf16Text<260> executionPath;            // program whose window selects this profile
   Utf16Text<260> profileName;
-  LightEntry profileLight;                 // kept in files, not sent to the mouse
+  LightEntry profileLight;  // kept in files, not sent to the mouse
   // Sensor block: the 8 bytes from dpiLevels to fireSpeed go to the mouse as they are.
-  uint8_t dpiLevels[3];                    // six DPI value indices, low nibble first
+  uint8_t dpiLevels[3];  // six DPI value indices, low nibble first
   uint8_t sensorByte3;
   uint8_t sensitivityX;
   uint8_t sensitivityY;
   uint8_t sensorByte6;
-  uint8_t fireSpeed;                       // 2, 65, 125, 190 or 255
+  uint8_t fireSpeed;  // 2, 65, 125, 190 or 255
   uint8_t reserved5790[2];
-  LeI32 pointerSpeed;                      // 0-10
+  LeI32 pointerSpeed;  // 0-10
   LeI32 wheelScrollLines;
-  LeI32 horizontalScrollSpeed;             // 1-11
-  LeI32 wheelScrollPage;                   // non-zero: one screen at a time
+  LeI32 horizontalScrollSpeed;  // 1-11
+  LeI32 wheelScrollPage;        // non-zero: one screen at a time
   LeI32 enhancePointerPrecision;
-  LeI32 doubleClickSpeed;                  // 0-10
-  uint8_t currentDpiLevel;                 // 0-5
-  uint8_t reportRate;                      // 0-3
+  LeI32 doubleClickSpeed;   // 0-10
+  uint8_t currentDpiLevel;  // 0-5
+  uint8_t reportRate;       // 0-3
   uint8_t reserved5818[62];
-  uint8_t xySync;                          // 1: X and Y factors locked together
+  uint8_t xySync;  // 1: X and Y factors locked together
   uint8_t reserved5881[3];
 };
 #pragma pack(pop)
@@ -128,7 +128,7 @@ struct SlotFilesResult {
   bool folderOk = true;  // false: the configuration folder could not be made
   std::array<ReadResult, kProfileCount> reads{};
   std::array<WriteResult, kProfileCount> writes{};
-  bool ok() const;       // folder there and every file read or written
+  bool ok() const;  // folder there and every file read or written
 };
 // Reads default0..default3 of the configuration folder into the working profiles.
 SlotFilesResult LoadSlotFiles(ProfileSet& working, const MessageCallback& onMessage = {});

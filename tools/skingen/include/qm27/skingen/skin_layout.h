@@ -59,10 +59,10 @@ struct Control {
   std::string key;  // the skin key of the rectangle, index already filled in
   QRect rect;       // pages: main-window coordinates; dialogs: their own
   Look look = Look::Button;
-  QString text;     // label drawn into the pictures (empty for KeyRow)
-  QColor colour;    // Swatch: the light colour
-  int steps = 0;    // Marker: number of positions
-  QString icon;     // Tab: icon name
+  QString text;   // label drawn into the pictures (empty for KeyRow)
+  QColor colour;  // Swatch: the light colour
+  int steps = 0;  // Marker: number of positions
+  QString icon;   // Tab: icon name
   // Controls that the program shows one at a time at the same place
   // (record start and stop) name each other here; they may overlap.
   std::string sharesPlaceWith;
@@ -84,22 +84,22 @@ enum class PictureKind {
   Over,
   Down,
   Disabled,
-  Mask,        // BMP window shape
-  ThumbX,      // slider thumbs
+  Mask,    // BMP window shape
+  ThumbX,  // slider thumbs
   ThumbY,
   IconKeyDown,  // macro sequence icons, 16 x 16, black is transparent
   IconKeyUp,
   IconDelay,
-  OwnNormal,   // a button's own pictures: normal, over, down
+  OwnNormal,  // a button's own pictures: normal, over, down
   OwnOver,
   OwnDown,
 };
 
 struct PictureKey {
-  std::string key;       // skin key ("NormalImage", ...)
-  std::string file;      // value as written into Setup.ini, '\' separated
+  std::string key;   // skin key ("NormalImage", ...)
+  std::string file;  // value as written into Setup.ini, '\' separated
   PictureKind kind;
-  std::string control;   // OwnNormal/OwnOver/OwnDown: the control's key
+  std::string control;  // OwnNormal/OwnOver/OwnDown: the control's key
 };
 
 struct Window {

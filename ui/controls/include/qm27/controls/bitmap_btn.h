@@ -36,8 +36,7 @@ class CBitmapBtn : public win::Window<QAbstractButton> {
   void SetImages(const QRect& rect, const QImage* normal, const QImage* over, const QImage* down,
                  const QImage* disabled);
   // Decodes the four state pictures from files; true when the normal one loaded.
-  bool LoadImages(const QString& normal, const QString& over, const QString& down,
-                  const QString& disabled);
+  bool LoadImages(const QString& normal, const QString& over, const QString& down, const QString& disabled);
   bool PicturesFromFiles() const { return picturesFromFiles_; }
 
   // Changes the checked state only while the button is enabled.
@@ -73,8 +72,7 @@ class CBitmapBtn : public win::Window<QAbstractButton> {
  private:
   enum class Face { kNormal, kOver, kDown, kDisabled };
 
-  void SetFaces(const QImage& normal, const QImage& over, const QImage& down,
-                const QImage& disabled);
+  void SetFaces(const QImage& normal, const QImage& over, const QImage& down, const QImage& disabled);
   Face CurrentFace() const;
   void PaintCaption(QPainter& painter, bool highlighted) const;
   void SetHover(bool hover);

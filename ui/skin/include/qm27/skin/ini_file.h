@@ -43,8 +43,7 @@ class CINIFile {
   // Splits the value into comma-separated numbers and stores them into
   // consecutive elements of destination, never more than it holds. Returns
   // how many were stored; a missing key or empty value stores nothing.
-  int ReadNumbers(std::string_view section, std::string_view key,
-                  std::span<int32_t> destination) const;
+  int ReadNumbers(std::string_view section, std::string_view key, std::span<int32_t> destination) const;
 
   // A rectangle value; numbers the value lacks keep their old values.
   int ReadRect(std::string_view section, std::string_view key, SkinRect& rect) const;
@@ -69,8 +68,8 @@ uint32_t ParseHexNumber(std::u16string_view text);
 
 // Parses INI text (already decoded) and returns the value, or false when
 // the section or key is not there. Exposed for the fuzzer and the tests.
-bool FindIniValue(std::u16string_view text, std::u16string_view section,
-                  std::u16string_view key, std::u16string& value);
+bool FindIniValue(std::u16string_view text, std::u16string_view section, std::u16string_view key,
+                  std::u16string& value);
 // Decodes the bytes of an INI file: UTF-16LE/BE or UTF-8 with a byte-order
 // mark; without one UTF-8 when valid, otherwise Windows-1252.
 std::u16string DecodeIniBytes(std::string_view bytes);

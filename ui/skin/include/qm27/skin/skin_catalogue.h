@@ -99,7 +99,8 @@ inline constexpr std::string_view kKeyRect_FireSpeed5 = "KeyRect_FireSpeed5";
 inline constexpr std::string_view kKeyRect_Restore = "KeyRect_Restore";
 inline constexpr std::string_view kSliderbar_DoubleClickSpeed = "Sliderbar_DoubleClickSpeed";
 inline constexpr std::string_view kSliderbar_MouseMoveSpeed = "Sliderbar_MouseMoveSpeed";
-inline constexpr std::string_view kSliderbar_MouseWheelHorizontalSpeed = "Sliderbar_MouseWheelHorizontalSpeed";
+inline constexpr std::string_view kSliderbar_MouseWheelHorizontalSpeed =
+    "Sliderbar_MouseWheelHorizontalSpeed";
 inline constexpr std::string_view kSliderbar_WheelVerticalSpeed = "Sliderbar_WheelVerticalSpeed";
 inline constexpr std::string_view kKeyRect_MousePrecision = "KeyRect_MousePrecision";
 inline constexpr std::string_view kKeyRect_MouseWhellOnePage = "KeyRect_MouseWhellOnePage";
@@ -139,10 +140,10 @@ inline constexpr std::string_view kMacroKeyUpImage = "MacroKeyUpImage";
 inline constexpr std::string_view kMacroKeyDelayImage = "MacroKeyDelayImage";
 
 // Pattern keys formatted with their index.
-std::string KeyWindowRectName(int button);       // "KeyWindowRect_%d", button 0..8
-std::string KeyImageRectName(int button);        // "KeyImageRect_%d", button 0..8
-std::string KeyDPIRectName(int number);          // "KeyDPIRect_%d", number 1..6
-std::string KeyDPIEditRectName(int number);      // "KeyDPIEditRect_%d", number 1..6
+std::string KeyWindowRectName(int button);          // "KeyWindowRect_%d", button 0..8
+std::string KeyImageRectName(int button);           // "KeyImageRect_%d", button 0..8
+std::string KeyDPIRectName(int number);             // "KeyDPIRect_%d", number 1..6
+std::string KeyDPIEditRectName(int number);         // "KeyDPIEditRect_%d", number 1..6
 std::string KeyDPILevelName(int level, int value);  // "KeyDPILevel%d_%d", both 1..6
 
 // Index ranges of the pattern keys.
