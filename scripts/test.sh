@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up, builds and runs every test: the release build, the
-# ASan+UBSan build, and a short run of each fuzz target.
+# ASan+UBSan build, and a short run of each fuzz target. Each run fails when
+# it leaves anything behind in /tmp or at the file-system root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -8,13 +9,13 @@ jobs=${JOBS:-$(nproc)}
 
 bash scripts/build.sh release
 # Long sweeps (label "sweep", minutes each) run on request: ctest --test-dir build -L sweep
-ctest --test-dir build -j "$jobs" --output-on-failure -LE 'fuzz|sweep'
+bash scripts/tmp-check.sh ctest --test-dir build -j "$jobs" --output-on-failure -LE 'fuzz|sweep'
 
 bash scripts/build.sh asan
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build-asan -j "$jobs" --output-on-failure -LE 'fuzz|sweep'
+  bash scripts/tmp-check.sh ctest --test-dir build-asan -j "$jobs" --output-on-failure -LE 'fuzz|sweep'
 
 bash scripts/build.sh fuzz
 if [ -n "$(ctest --test-dir build-fuzz -N -L fuzz | grep 'Test *#')" ]; then
-  ctest --test-dir build-fuzz -j "$jobs" --output-on-failure -L fuzz
+  bash scripts/tmp-check.sh ctest --test-dir build-fuzz -j "$jobs" --output-on-failure -L fuzz
 fi

@@ -52,6 +52,16 @@ void DeviceImage::AdoptKeptBytes(std::span<const uint8_t, kImagePageSize> page5)
   keptBytesFromDevice = true;
 }
 
+void ResetProfile(ProfileSet& working, int slot, DeviceImage& image) {
+  ResetProfile(working, slot);
+  image.SetDefaultsByte();
+}
+
+void ResetAllProfiles(ProfileSet& working, DeviceImage& image, const std::filesystem::path& programFolder) {
+  ResetAllProfiles(working, image.settingsPage.lightTable, programFolder);
+  image.SetDefaultsByte();
+}
+
 int MergeDeviceIntoProfiles(const DeviceImage& image, const DeviceState& state, ProfileSet& working,
                             ProfileSet& applied) {
   for (int i = 0; i < kProfileCount; ++i) {

@@ -1,10 +1,12 @@
 // Hand-worked encodings of the image builder.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "image_test_util.h"
+#include "qm27/fs/testsupport.h"
 #include "qm27/image/device_image.h"
 
 namespace qm27 {
@@ -226,6 +228,34 @@ TEST(DeviceImageTest, AdoptKeptBytesKeepsBuiltBytesAndAChosenDefaultsByte) {
     EXPECT_EQ(bytes[i], kept ? 0x5A : (i == kSettingsPageResetByte ? 15 : 0xFF)) << i;
   }
   EXPECT_TRUE(image.keptBytesFromDevice);
+}
+
+// The default button and the restore reset byte 228 of the settings page
+// with the profiles, and a later read of the mouse's kept bytes keeps it.
+TEST(DeviceImageTest, ResetToDefaultsSetsTheSettingsPageByte) {
+  testing::TempFolder program;  // no "mydefault.cfg" in it
+  FlashPage mouse;
+  mouse.fill(0x5A);
+  for (const bool all : {false, true}) {
+    SCOPED_TRACE(all ? "ResetAllProfiles" : "ResetProfile");
+    DeviceImage image;
+    ProfileSet working;
+    working[2].fireSpeed = 77;
+    if (all)
+      ResetAllProfiles(working, image, program.path());
+    else
+      ResetProfile(working, 2, image);
+    EXPECT_EQ(image.SettingsBytes()[kSettingsPageResetByte], kSettingsPageResetValue);
+    EXPECT_TRUE(image.defaultsByteSet);
+    EXPECT_EQ(working[2].fireSpeed, DefaultProfile(2).fireSpeed);
+    image.AdoptKeptBytes(mouse);
+    EXPECT_EQ(image.SettingsBytes()[kSettingsPageResetByte], kSettingsPageResetValue);
+    if (all) {
+      LightTable expected = DeviceImage().settingsPage.lightTable;
+      ResetLightTable(expected);
+      EXPECT_EQ(0, std::memcmp(&image.settingsPage.lightTable, &expected, sizeof expected));
+    }
+  }
 }
 
 TEST(DeviceImageTest, MergeCopiesDeviceValuesIntoWorkingAndApplied) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -68,11 +69,29 @@ bool WriteAll(int fd, std::span<const uint8_t> content) {
   return true;
 }
 
-// New files get the permissions of the file they replace, else rw-r--r--.
+// The process's file-creation mask, read without changing it (umask() can
+// only be read by setting it, which would race with other threads).
+mode_t CurrentUmask() {
+  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status))
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(status);
+    if (found) return static_cast<mode_t>(mask);
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+// A replacement keeps the permissions of the file it replaces; a new file
+// gets what open() would give it: rw-rw-rw- less the umask.
 mode_t ModeFor(const fs::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
-  return 0644;
+  return 0666 & ~CurrentUmask();
 }
 
 void SyncFolder(const fs::path& folder) {

@@ -3,6 +3,7 @@
 #include "qm27/fs/testsupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -134,6 +135,30 @@ TEST(WriteFileAtomic, CreatesAndReplaces) {
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);  // kept
   EXPECT_EQ(FolderEntries(temp.path()), std::vector<fs::path>{"default0"});
+}
+
+// A new file gets the permissions the user's umask gives any new file.
+TEST(WriteFileAtomic, NewFilesFollowTheUmask) {
+  struct Case {
+    mode_t umask;
+    fs::perms expected;
+  };
+  const fs::perms rw = fs::perms::owner_read | fs::perms::owner_write;
+  const Case cases[] = {
+      {077, rw},
+      {027, rw | fs::perms::group_read},
+      {002, rw | fs::perms::group_read | fs::perms::group_write | fs::perms::others_read},
+  };
+  TempFolder temp;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.umask);
+    const mode_t previous = ::umask(c.umask);
+    const fs::path file = temp.path() / ("new" + std::to_string(c.umask));
+    const bool ok = WriteFileAtomic(file, std::vector<uint8_t>(4, 1)).ok;
+    ::umask(previous);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, c.expected);
+  }
 }
 
 TEST(WriteFileAtomic, ReplacesTheFileALinkNames) {

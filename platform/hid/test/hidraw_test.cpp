@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "qm27/hid/hid_platform.h"
-#include "test_descriptors.h"
+#include "qm27/hid/test_descriptors.h"
 
 namespace qm27::hid {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "qm27/hid/hid_platform.h"
-#include "test_descriptors.h"
+#include "qm27/hid/test_descriptors.h"
 
 namespace qm27::hid {
 namespace {

@@ -19,7 +19,7 @@
 
 #include "qm27/hid/hid_platform.h"
 #include "qm27/vhid_server/vhid_server.h"
-#include "test_descriptors.h"
+#include "qm27/hid/test_descriptors.h"
 #include "test_support.h"
 
 namespace qm27::hid {

@@ -88,6 +88,14 @@ struct DeviceImage {
   void ForgetDevice() { keptBytesFromDevice = false; }
 };
 
+// The reset to defaults as the windows run it (default button, restore, device
+// arrival): the profile record of `slot`, and byte 228 of the settings page.
+void ResetProfile(ProfileSet& working, int slot, DeviceImage& image);
+// Every slot, the light table of the settings page and "mydefault.cfg" (see
+// the records' ResetAllProfiles), and byte 228 of the settings page.
+void ResetAllProfiles(ProfileSet& working, DeviceImage& image,
+                      const std::filesystem::path& programFolder = ProgramFolder());
+
 // Values the mouse receives by command rather than through flash.
 struct DeviceState {
   uint8_t activeProfile = 0;  // 0-3

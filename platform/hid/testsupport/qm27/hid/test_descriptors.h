@@ -1,0 +1,145 @@
+// HID report descriptors for tests, in one place: real-world devices (also the
+// seeds of the descriptor fuzz corpus), the QM27T mouse's vendor collection
+// with variants that each break one point of the mouse's acceptance test, and
+// a keyboard collection to put beside it.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
+namespace qm27::hid::testing {
+
+using Descriptor = std::vector<uint8_t>;
+
+// Boot mouse: 3 buttons, 5 bits padding, X and Y (relative, 8 bits).
+inline const std::vector<uint8_t> kBootMouse = {
+    0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x09, 0x01, 0xA1, 0x00,  // mouse, pointer
+    0x05, 0x09, 0x19, 0x01, 0x29, 0x03, 0x15, 0x00, 0x25, 0x01,  // buttons 1-3
+    0x95, 0x03, 0x75, 0x01, 0x81, 0x02,                          // input data var
+    0x95, 0x01, 0x75, 0x05, 0x81, 0x01,                          // padding
+    0x05, 0x01, 0x09, 0x30, 0x09, 0x31, 0x15, 0x81, 0x25, 0x7F,  // X, Y
+    0x75, 0x08, 0x95, 0x02, 0x81, 0x06,                          // input data var rel
+    0xC0, 0xC0};
+
+// Keyboard using report id 1: modifiers, reserved byte, LEDs out, 6 key array.
+inline const std::vector<uint8_t> kKeyboardWithReportId = {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01,
+                                                           0x85, 0x01, 0x05, 0x07, 0x19, 0xE0,
+                                                           0x29, 0xE7, 0x15, 0x00, 0x25, 0x01,
+                                                           0x75, 0x01, 0x95, 0x08, 0x81, 0x02,  // modifiers
+                                                           0x95, 0x01, 0x75, 0x08, 0x81, 0x01,  // reserved
+                                                           0x95, 0x05, 0x75, 0x01, 0x05, 0x08,
+                                                           0x19, 0x01, 0x29, 0x05, 0x91, 0x02,  // LEDs
+                                                           0x95, 0x01, 0x75, 0x03, 0x91, 0x01,  // LED padding
+                                                           0x95, 0x06, 0x75, 0x08, 0x15, 0x00,
+                                                           0x25, 0x65, 0x05, 0x07, 0x19, 0x00,
+                                                           0x29, 0x65, 0x81, 0x00,  // key array
+                                                           0xC0};
+
+// Vendor-defined 8-byte reports as the QM27T uses them.
+inline const std::vector<uint8_t> kVendor8Byte = {0x06, 0xB3, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0xB3,
+                                                  0x09, 0x02, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08,
+                                                  0x95, 0x07, 0x81, 0x02, 0x09, 0x03, 0x91, 0x02, 0xC0};
+
+// A gaming mouse's composite interface: mouse (id 1), consumer control
+// (id 2) and a vendor collection with two report ids (0xB3 in/out, 0xB4 feature).
+inline const std::vector<uint8_t> kComposite = {
+    // mouse
+    0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x85, 0x01, 0x09, 0x01, 0xA1, 0x00, 0x05, 0x09, 0x19, 0x01, 0x29,
+    0x05, 0x15, 0x00, 0x25, 0x01, 0x75, 0x01, 0x95, 0x05, 0x81, 0x02, 0x75, 0x03, 0x95, 0x01, 0x81, 0x03,
+    0x05, 0x01, 0x09, 0x30, 0x09, 0x31, 0x16, 0x01, 0x80, 0x26, 0xFF, 0x7F, 0x75, 0x10, 0x95, 0x02, 0x81,
+    0x06, 0x09, 0x38, 0x15, 0x81, 0x25, 0x7F, 0x75, 0x08, 0x95, 0x01, 0x81, 0x06, 0xC0, 0xC0,
+    // consumer control
+    0x05, 0x0C, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x02, 0x19, 0x00, 0x2A, 0x3C, 0x02, 0x15, 0x00, 0x26, 0x3C,
+    0x02, 0x75, 0x10, 0x95, 0x01, 0x81, 0x00, 0xC0,
+    // vendor
+    0x06, 0xB3, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0xB3, 0x09, 0x02, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75,
+    0x08, 0x95, 0x07, 0x81, 0x02, 0x09, 0x03, 0x91, 0x02, 0x85, 0xB4, 0x09, 0x04, 0x09, 0x05, 0x95, 0x03,
+    0xB1, 0x02, 0xC0};
+
+// Vendor page 0xFFB3 usage 1, report id 0xB3, 7 data bytes in each
+// direction (8-byte reports), one input and one output value.
+struct MouseDescriptorVariant {
+  uint16_t usagePage = 0xFFB3;
+  uint8_t usage = 0x01;
+  uint8_t reportId = 0xB3;
+  uint8_t inputDataBytes = 7;
+  uint8_t outputDataBytes = 7;
+  uint8_t outputValues = 1;  // output values (each a value cap); the report length stays
+};
+
+// A boot-style keyboard with report id 1 (8-byte input, 1-byte LED output),
+// as the link tests put it beside the mouse, and descriptors one after another
+// (several top-level collections).
+inline Descriptor MouseVendorDescriptor(const MouseDescriptorVariant& v);
+
+inline Descriptor MouseVendorDescriptor() { return MouseVendorDescriptor(MouseDescriptorVariant{}); }
+
+inline Descriptor MouseVendorDescriptor(const MouseDescriptorVariant& v) {
+  Descriptor d = {
+      0x06,
+      static_cast<uint8_t>(v.usagePage),
+      static_cast<uint8_t>(v.usagePage >> 8),  // usage page
+      0x09,
+      v.usage,  // usage
+      0xA1,
+      0x01,  // collection (application)
+      0x85,
+      v.reportId,  //   report id
+      0x15,
+      0x00,  //   logical minimum 0
+      0x26,
+      0xFF,
+      0x00,  //   logical maximum 255
+      0x75,
+      0x08,  //   report size 8
+      0x09,
+      0x01,  //   usage 1
+      0x95,
+      v.inputDataBytes,  //   report count
+      0x81,
+      0x02,  //   input (data, variable, absolute)
+  };
+  for (uint8_t i = 0; i < v.outputValues; ++i) {
+    // Extra values take one byte each from the first, so the length stays.
+    uint8_t count = i == 0 ? static_cast<uint8_t>(v.outputDataBytes - (v.outputValues - 1)) : 1;
+    Descriptor item = {0x09, static_cast<uint8_t>(0x01 + i),  // usage
+                       0x95, count,                           // report count
+                       0x91, 0x02};                           // output (data, variable, absolute)
+    d.insert(d.end(), item.begin(), item.end());
+  }
+  d.push_back(0xC0);  // end collection
+  return d;
+}
+
+inline Descriptor KeyboardDescriptor() {
+  return {
+      0x05, 0x01,                          // usage page (generic desktop)
+      0x09, 0x06,                          // usage (keyboard)
+      0xA1, 0x01,                          // collection (application)
+      0x85, 0x01,                          //   report id 1
+      0x05, 0x07,                          //   usage page (keyboard)
+      0x19, 0xE0, 0x29, 0xE7,              // usage minimum / maximum (modifiers)
+      0x15, 0x00, 0x25, 0x01,              // logical 0..1
+      0x75, 0x01, 0x95, 0x08,              // 8 one-bit fields
+      0x81, 0x02,                          //   input (data, variable, absolute)
+      0x75, 0x08, 0x95, 0x01, 0x81, 0x01,  //   input (constant): reserved byte
+      0x75, 0x08, 0x95, 0x06, 0x15, 0x00, 0x25, 0x65, 0x19, 0x00, 0x29, 0x65,
+      0x81, 0x00,  //   input (data, array): six key codes
+      0x05, 0x08,  //   usage page (LEDs)
+      0x19, 0x01, 0x29, 0x05, 0x25, 0x01, 0x75, 0x01, 0x95, 0x05, 0x91, 0x02,  //   output: five LEDs
+      0x75, 0x03, 0x95, 0x01, 0x91, 0x01,                                      //   output (constant): padding
+      0xC0,
+  };
+}
+
+inline Descriptor Concat(const Descriptor& first, const Descriptor& second) {
+  Descriptor d;
+  d.reserve(first.size() + second.size());
+  for (const Descriptor* part : {&first, &second})
+    std::copy(part->begin(), part->end(), std::back_inserter(d));
+  return d;
+}
+
+}  // namespace qm27::hid::testing
