@@ -12,9 +12,10 @@ mount -t devtmpfs devtmpfs /dev
 say() { echo "vm: $*" > /dev/console; }
 fail() { say "$*"; poweroff -f; }
 
-for module in $(cat /modules); do
-  modprobe "$module" || say "cannot load module $module"
-done
+# One module a line, with its parameters.
+while read -r module parameters; do
+  modprobe "$module" $parameters || say "cannot load module $module"
+done < /modules
 
 host=/host
 mkdir -p $host
@@ -31,7 +32,7 @@ mount -t 9p -o trans=virtio,version=9p2000.L,msize=262144 out $host/tmp/vm-out |
   fail "cannot mount the shared out folder"
 
 chroot $host /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-  HOME=/tmp/home TMPDIR=/tmp LC_ALL=C.UTF-8 QM27T_VM=1 QM27T_VM_OUT=/tmp/vm-out \
+  HOME=/tmp/home TMPDIR=/tmp LC_ALL=C.UTF-8 SYSTEMD_IGNORE_CHROOT=1 QM27T_VM=1 QM27T_VM_OUT=/tmp/vm-out \
   /bin/sh /tmp/vm-out/command < /dev/console > /dev/console 2>&1
 echo $? > $host/tmp/vm-out/status
 sync

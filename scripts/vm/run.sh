@@ -49,7 +49,8 @@ trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/initramfs" "$scratch/out"
 
 # The initramfs: busybox, /init and the modules with what they depend on.
-load=(configfs virtio_pci 9pnet_virtio 9p usbhid hid-generic uhid dummy_hcd libcomposite usb_f_hid)
+# Two software USB device controllers (dummy_udc.0 and .1), each with its own host port.
+load=(configfs virtio_pci 9pnet_virtio 9p usbhid hid-generic uhid "dummy_hcd num=2" libcomposite usb_f_hid)
 root=$scratch/initramfs
 mkdir -p "$root/bin" "$root/proc" "$root/sys" "$root/dev" "$root/lib/modules/$release"
 cp "$(command -v busybox)" "$root/bin/busybox"
@@ -57,7 +58,8 @@ cp "$here/init.sh" "$root/init"
 chmod 755 "$root/init"
 printf '%s\n' "${load[@]}" > "$root/modules"
 cp "$modules"/modules.dep "$modules"/modules.alias "$modules"/modules.builtin "$root/lib/modules/$release/" 2>/dev/null || true
-needed=$(for m in "${load[@]}"; do
+needed=$(for line in "${load[@]}"; do
+  m=${line%% *}
   file=$(grep -E "(^|/)${m//-/[-_]}\.ko:" "$modules/modules.dep" | head -n1) ||
     { echo "missing module $m" >&2; exit 1; }
   echo "$file" | tr -d ':' | tr ' ' '\n'

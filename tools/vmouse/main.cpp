@@ -1,6 +1,10 @@
 // qm27t-vmouse: serves one virtual QM27T mouse until told to quit.
 //
 //   qm27t-vmouse --dir DIR --flash FILE [--product HEX] [--name NAME] [--control SOCKETPATH]
+//   qm27t-vmouse --usb-gadget [UDC] --flash FILE [--product HEX] [--name NAME] [--control SOCKETPATH]
+//
+// With --usb-gadget the mouse is a USB HID gadget on the named (or first)
+// USB device controller instead of a socket in DIR (needs root and configfs).
 //
 // Command words ("press 0x0105", "profile 2", "unplug", "status", "quit", ...)
 // come from stdin and from every connection to the control socket; each line
@@ -22,17 +26,22 @@
 #include <vector>
 
 #include "qm27/hid/vhid_wire.h"
+#include "qm27/vmouse/usb_gadget.h"
 #include "qm27/vmouse/virtual_mouse.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: qm27t-vmouse --dir DIR --flash FILE [--product HEX] [--name NAME] "
+    "[--control SOCKETPATH]\n"
+    "       qm27t-vmouse --usb-gadget [UDC] --flash FILE [--product HEX] [--name NAME] "
     "[--control SOCKETPATH]\n";
 
 struct Arguments {
   qm27::vmouse::Options options;
   std::string control;
+  bool usbGadget = false;
+  std::string udc;  // empty: the first controller
 };
 
 int UsageError(const std::string& message) {
@@ -47,6 +56,11 @@ bool ParseArguments(int argc, char** argv, Arguments& out, std::string& error) {
     if (word == "--help" || word == "-h") {
       error.clear();
       return false;
+    }
+    if (word == "--usb-gadget") {
+      out.usbGadget = true;
+      if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) out.udc = argv[++i];
+      continue;
     }
     if (i + 1 >= argc) {
       error = word + " needs a value";
@@ -78,6 +92,10 @@ bool ParseArguments(int argc, char** argv, Arguments& out, std::string& error) {
       error = "unknown option " + word;
       return false;
     }
+  }
+  if (out.usbGadget) {
+    out.options.port = qm27::vmouse::UsbGadgetPortFactory(out.udc);
+    return true;
   }
   if (out.options.folder.empty()) {
     error = "--dir is missing (or set QM27T_VIRTUAL_HID_DIR)";
@@ -136,7 +154,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   // The device folder is ours to make; its parent must exist.
-  if (mkdir(args.options.folder.c_str(), 0755) != 0 && errno != EEXIST) {
+  if (!args.usbGadget && mkdir(args.options.folder.c_str(), 0755) != 0 && errno != EEXIST) {
     std::fprintf(stderr, "qm27t-vmouse: %s: %s\n", args.options.folder.c_str(), std::strerror(errno));
     return 1;
   }
@@ -150,7 +168,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qm27t-vmouse: %s\n", error.c_str());
     return 1;
   }
-  std::fprintf(stderr, "qm27t-vmouse: serving %s\n", mouse.SocketPath().c_str());
+  if (args.usbGadget)
+    std::fprintf(stderr, "qm27t-vmouse: serving %s as a USB gadget\n", mouse.SocketPath().c_str());
+  else
+    std::fprintf(stderr, "qm27t-vmouse: serving %s\n", mouse.SocketPath().c_str());
 
   bool readStdin = true;
   std::string stdinLine;

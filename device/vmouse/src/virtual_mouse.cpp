@@ -49,6 +49,48 @@ bool ParseNumber(std::string_view text, unsigned long& value, int base = 0) {
   return errno == 0 && end && *end == '\0' && copy[0] != '-';
 }
 
+// The virtual HID socket as a port.
+class SocketPort final : public MousePort {
+ public:
+  SocketPort(const std::string& path, const PortIdentity& identity, OutputHandler onOutput)
+      : server_(path, Hello(identity), std::move(onOutput)) {}
+  bool Plug(std::string* error) override { return server_.Plug(error); }
+  void Unplug() override { server_.Unplug(); }
+  bool IsPlugged() const override { return server_.IsPlugged(); }
+  void SendInput(const uint8_t* report, size_t length) override { server_.SendInput(report, length); }
+  void SetStalled(bool stalled) override { server_.SetStalled(stalled); }
+  std::string Path() const override { return server_.SocketPath(); }
+
+ private:
+  static vhid::Hello Hello(const PortIdentity& identity) {
+    vhid::Hello hello;
+    hello.vendorId = identity.vendorId;
+    hello.productId = identity.productId;
+    hello.versionNumber = identity.versionNumber;
+    hello.reportDescriptor = identity.reportDescriptor;
+    return hello;
+  }
+  vhid::Server server_;
+};
+
+// Stands in for a port that could not be made: plugging it in fails with the reason.
+class FailedPort final : public MousePort {
+ public:
+  explicit FailedPort(std::string reason) : reason_(std::move(reason)) {}
+  bool Plug(std::string* error) override {
+    if (error) *error = reason_;
+    return false;
+  }
+  void Unplug() override {}
+  bool IsPlugged() const override { return false; }
+  void SendInput(const uint8_t*, size_t) override {}
+  void SetStalled(bool) override {}
+  std::string Path() const override { return {}; }
+
+ private:
+  std::string reason_;
+};
+
 }  // namespace
 
 const std::vector<uint8_t>& ReportDescriptor() {
@@ -70,7 +112,7 @@ const std::vector<uint8_t>& ReportDescriptor() {
 
 struct VirtualMouse::Impl {
   Options options;
-  std::unique_ptr<vhid::Server> server;
+  std::unique_ptr<MousePort> server;
 
   mutable std::mutex lock;
   std::condition_variable stopWake;  // cuts a reply latency short when the mouse goes
@@ -310,15 +352,20 @@ VirtualMouse::VirtualMouse(Options options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
   impl_->state.dpiSteps = {1, 1, 1, 1};
   impl_->state.reportRates = {3, 3, 3, 3};
-  vhid::Hello hello;
-  hello.vendorId = impl_->options.vendorId;
-  hello.productId = impl_->options.productId;
-  hello.versionNumber = impl_->options.versionNumber;
-  hello.reportDescriptor = ReportDescriptor();
+  const Options& o = impl_->options;
+  const PortIdentity identity{o.name, o.vendorId, o.productId, o.versionNumber, ReportDescriptor()};
   Impl* impl = impl_.get();
-  impl_->server = std::make_unique<vhid::Server>(
-      impl_->options.folder + "/" + impl_->options.name + std::string(vhid::kSocketSuffix), hello,
-      [impl](const uint8_t* data, size_t length) { impl->OnOutput(data, length); });
+  MousePort::OutputHandler onOutput = [impl](const uint8_t* data, size_t length) {
+    impl->OnOutput(data, length);
+  };
+  if (o.port) {
+    std::string error;
+    impl_->server = o.port(identity, std::move(onOutput), &error);
+    if (!impl_->server) impl_->server = std::make_unique<FailedPort>(error);
+  } else {
+    impl_->server = std::make_unique<SocketPort>(
+        o.folder + "/" + o.name + std::string(vhid::kSocketSuffix), identity, std::move(onOutput));
+  }
 }
 
 VirtualMouse::~VirtualMouse() = default;
@@ -331,7 +378,7 @@ bool VirtualMouse::Start(std::string* error) {
   return Plug(error);
 }
 
-std::string VirtualMouse::SocketPath() const { return impl_->server->SocketPath(); }
+std::string VirtualMouse::SocketPath() const { return impl_->server->Path(); }
 
 void VirtualMouse::Press(uint16_t buttonMask) {
   std::lock_guard guard(impl_->lock);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,34 @@ inline constexpr const char* kDefaultName = "qm27t";
 // 7 data bytes in and out as one value each.
 const std::vector<uint8_t>& ReportDescriptor();
 
+// Where the mouse is plugged in: by default the virtual HID socket; a USB
+// gadget port (usb_gadget.h) puts the same mouse on a USB device controller.
+// The port hands each output report to the handler on its own thread.
+class MousePort {
+ public:
+  using OutputHandler = std::function<void(const uint8_t* report, size_t length)>;
+  virtual ~MousePort() = default;
+  virtual bool Plug(std::string* error) = 0;
+  virtual void Unplug() = 0;
+  virtual bool IsPlugged() const = 0;
+  virtual void SendInput(const uint8_t* report, size_t length) = 0;
+  // Stalled: output reports stay unread, so a host's writes back up.
+  virtual void SetStalled(bool stalled) = 0;
+  virtual std::string Path() const = 0;
+};
+
+// What a port presents to the host.
+struct PortIdentity {
+  std::string name;
+  uint16_t vendorId = 0;
+  uint16_t productId = 0;
+  uint16_t versionNumber = 0;
+  std::vector<uint8_t> reportDescriptor;
+};
+// Null with a reason when the port cannot be made; Start then fails with it.
+using PortFactory = std::function<std::unique_ptr<MousePort>(
+    const PortIdentity&, MousePort::OutputHandler, std::string* error)>;
+
 struct Options {
   std::string folder;               // virtual-device folder
   std::string name = kDefaultName;  // socket file "<folder>/<name>.vhid"
@@ -43,6 +72,7 @@ struct Options {
   uint16_t vendorId = kVendorId;
   uint16_t productId = kProductId;
   uint16_t versionNumber = kVersionNumber;
+  PortFactory port;                   // empty: the socket "<folder>/<name>.vhid"
 };
 
 // A snapshot of the mouse's settings.
@@ -63,7 +93,7 @@ class VirtualMouse {
 
   // Loads (or creates) the flash file and plugs the mouse in.
   bool Start(std::string* error = nullptr);
-  std::string SocketPath() const;
+  std::string SocketPath() const;  // the port's path: socket file or gadget node
 
   // The user's hands on the mouse.
   void Press(uint16_t buttonMask);  // key-status report with the mask
