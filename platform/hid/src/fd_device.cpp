@@ -1,5 +1,6 @@
 // HidDevice over a file descriptor: poll()-based writes and reads with
 // time-outs, and an eventfd that wakes a blocked read at once.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -8,9 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 #include "hid_internal.h"
 #include "qm27/hid/vhid_wire.h"
@@ -34,6 +38,50 @@ int RemainingMs(bool unlimited, Clock::time_point deadline) {
   if (unlimited) return -1;
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// One write to a device node, carried out on its own thread.
+struct NodeWrite {
+  std::mutex lock;
+  std::condition_variable finished;
+  bool done = false;
+  int result = kOk;
+  size_t written = 0;
+
+  // Waits until the write is done; false when the deadline came first.
+  bool Wait(bool unlimited, Clock::time_point deadline) {
+    std::unique_lock guard(lock);
+    if (unlimited) {
+      finished.wait(guard, [this] { return done; });
+      return true;
+    }
+    return finished.wait_until(guard, deadline, [this] { return done; });
+  }
+};
+
+// Starts writing one report to a duplicate of fd, so closing the device
+// while the kernel still holds the write touches nothing else.
+std::shared_ptr<NodeWrite> StartNodeWrite(int fd, const uint8_t* data, size_t length) {
+  auto job = std::make_shared<NodeWrite>();
+  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) {
+    job->result = TransferError(errno);
+    job->done = true;
+    return job;
+  }
+  std::thread([job, own, report = std::vector<uint8_t>(data, data + length)] {
+    ssize_t n;
+    do n = ::write(own, report.data(), report.size());
+    while (n < 0 && errno == EINTR);
+    const int err = errno;
+    close(own);
+    std::lock_guard guard(job->lock);
+    job->result = n >= 0 ? kOk : TransferError(err);
+    job->written = n >= 0 ? static_cast<size_t>(n) : 0;
+    job->done = true;
+    job->finished.notify_all();
+  }).detach();
+  return job;
 }
 
 class FdDevice final : public HidDevice {
@@ -61,6 +109,7 @@ class FdDevice final : public HidDevice {
     if (data == nullptr || length == 0) return kErrInvalidParameter;
     CollectUnread();
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    if (!isSocket_) return WriteNode(data, length, written, timeoutMs < 0, deadline);
     for (;;) {
       ssize_t n = isSocket_ ? send(fd_, data, length, MSG_NOSIGNAL | MSG_DONTWAIT) : write(fd_, data, length);
       if (n >= 0) {
@@ -126,6 +175,25 @@ class FdDevice final : public HidDevice {
   }
 
  private:
+  // A write to a hidraw node blocks in the kernel until the device takes the
+  // report, whatever O_NONBLOCK says (usbhid gives up only after 5 s). It
+  // runs on a thread of its own so the caller's time-out holds; a write still
+  // held then goes on in the background, and the next write first waits for
+  // it within its own time-out (kErrTimeout without sending when it is still
+  // held), so reports never overtake each other.
+  int WriteNode(const uint8_t* data, size_t length, size_t& written, bool unlimited,
+                Clock::time_point deadline) {
+    std::lock_guard guard(writeLock_);
+    if (heldWrite_ && !heldWrite_->Wait(unlimited, deadline)) return kErrTimeout;
+    heldWrite_ = StartNodeWrite(fd_, data, length);
+    if (!heldWrite_->Wait(unlimited, deadline)) return kErrTimeout;
+    std::lock_guard jobGuard(heldWrite_->lock);
+    written = heldWrite_->written;
+    const int result = heldWrite_->result;
+    heldWrite_.reset();
+    return result;
+  }
+
   bool TakeUnread(std::vector<uint8_t>& out) {
     std::lock_guard guard(unreadLock_);
     if (unread_.empty()) return false;
@@ -173,6 +241,8 @@ class FdDevice final : public HidDevice {
   std::vector<uint8_t> scratch_;
   std::mutex unreadLock_;
   std::deque<std::vector<uint8_t>> unread_;
+  std::mutex writeLock_;
+  std::shared_ptr<NodeWrite> heldWrite_;  // the last node write while it may still run
 };
 
 }  // namespace

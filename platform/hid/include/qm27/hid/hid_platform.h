@@ -171,8 +171,12 @@ class HidDevice {
 
   // Writes one output report (report id first; 0 when the descriptor uses
   // no report ids). timeoutMs < 0 waits without
-  // limit. A time-out leaves nothing pending and returns kErrTimeout; a gone
-  // device returns kErrDeviceNotConnected.
+  // limit. A time-out returns kErrTimeout; a gone device returns
+  // kErrDeviceNotConnected. On a virtual device a time-out leaves nothing
+  // pending. A hidraw node's kernel may still hold the timed-out report and
+  // send it later (it cannot be called back): the next Write waits for it
+  // first, within its own time-out, and times out without sending while it
+  // is still held.
   virtual int Write(const uint8_t* data, size_t length, size_t& written, int timeoutMs) = 0;
 
   // Reads one input report of this interface (reports of other collections
