@@ -188,8 +188,7 @@ struct UsbGadgetPort::State {
 
 UsbGadgetPort::UsbGadgetPort(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
-std::unique_ptr<UsbGadgetPort> UsbGadgetPort::Create(const std::string& udc,
-                                                     const PortIdentity& identity,
+std::unique_ptr<UsbGadgetPort> UsbGadgetPort::Create(const std::string& udc, const PortIdentity& identity,
                                                      OutputHandler onOutput, std::string* error) {
   auto fail = [error](const std::string& why) {
     if (error) *error = why;
@@ -279,8 +278,9 @@ void UsbGadgetPort::SendInput(const uint8_t* report, size_t length) {
   for (;;) {
     if (write(s.fd, report, length) >= 0 || (errno != EAGAIN && errno != EINTR)) return;
     // The host has not taken the previous report yet (nobody has the node open, or it is busy).
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now()).count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
     if (left <= 0) return;
     pollfd p{s.fd, POLLOUT, 0};
     poll(&p, 1, static_cast<int>(left));

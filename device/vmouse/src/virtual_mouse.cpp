@@ -363,8 +363,8 @@ VirtualMouse::VirtualMouse(Options options) : impl_(std::make_unique<Impl>()) {
     impl_->server = o.port(identity, std::move(onOutput), &error);
     if (!impl_->server) impl_->server = std::make_unique<FailedPort>(error);
   } else {
-    impl_->server = std::make_unique<SocketPort>(
-        o.folder + "/" + o.name + std::string(vhid::kSocketSuffix), identity, std::move(onOutput));
+    impl_->server = std::make_unique<SocketPort>(o.folder + "/" + o.name + std::string(vhid::kSocketSuffix),
+                                                 identity, std::move(onOutput));
   }
 }
 

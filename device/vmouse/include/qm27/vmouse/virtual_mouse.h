@@ -61,8 +61,8 @@ struct PortIdentity {
   std::vector<uint8_t> reportDescriptor;
 };
 // Null with a reason when the port cannot be made; Start then fails with it.
-using PortFactory = std::function<std::unique_ptr<MousePort>(
-    const PortIdentity&, MousePort::OutputHandler, std::string* error)>;
+using PortFactory = std::function<std::unique_ptr<MousePort>(const PortIdentity&, MousePort::OutputHandler,
+                                                             std::string* error)>;
 
 struct Options {
   std::string folder;               // virtual-device folder
@@ -72,7 +72,7 @@ struct Options {
   uint16_t vendorId = kVendorId;
   uint16_t productId = kProductId;
   uint16_t versionNumber = kVersionNumber;
-  PortFactory port;                   // empty: the socket "<folder>/<name>.vhid"
+  PortFactory port;  // empty: the socket "<folder>/<name>.vhid"
 };
 
 // A snapshot of the mouse's settings.
