@@ -86,7 +86,7 @@ timeout --kill-after=10 "$timeout" qemu-system-x86_64 -accel tcg -m 1024 -smp 1 
   -append "console=ttyS0 quiet loglevel=3 panic=-1 rdinit=/init" \
   -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
   -virtfs "local,path=$scratch/out,mount_tag=out,security_model=none" \
-  < /dev/null 2> "$scratch/qemu.err" | tr -d '\r'
+  < /dev/null 2> "$scratch/qemu.err" | sed -u 's/\r$//'
 qemu=${PIPESTATUS[0]}
 set -e
 elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))
