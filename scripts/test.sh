@@ -10,10 +10,13 @@ jobs=${JOBS:-$(nproc)}
 bash scripts/build.sh release
 # Long sweeps (label "sweep", minutes each) run on request: ctest --test-dir build -L sweep
 bash scripts/tmp-check.sh ctest --test-dir build -j "$jobs" --output-on-failure -LE 'fuzz|sweep'
+# Each case of the hidraw tests in the VM (label "vm") and the VM's figures.
+grep -hE '^vm-figure:|^\[ +(OK|FAILED) +\] GadgetMouse\.|^vm: VM run took' \
+  build/Testing/Temporary/LastTest.log || true
 
 bash scripts/build.sh asan
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  bash scripts/tmp-check.sh ctest --test-dir build-asan -j "$jobs" --output-on-failure -LE 'fuzz|sweep'
+  bash scripts/tmp-check.sh ctest --test-dir build-asan -j "$jobs" --output-on-failure -LE 'fuzz|sweep|vm'
 
 bash scripts/build.sh fuzz
 if [ -n "$(ctest --test-dir build-fuzz -N -L fuzz | grep 'Test *#')" ]; then

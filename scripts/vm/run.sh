@@ -32,7 +32,7 @@ command -v busybox >/dev/null && busybox --list | grep -qx modprobe ||
   cant "busybox-static is not installed (run scripts/setup.sh)"
 command -v cpio >/dev/null || cant "cpio is not installed (run scripts/setup.sh)"
 cache=${QM27T_VM_CACHE:-/var/cache/qm27t-vm}
-kernel_root=$(ls -d "$cache"/*/ready 2>/dev/null | sort -V | tail -n1 | xargs -r dirname)
+kernel_root=$(ls -d "$cache"/*/ready 2>/dev/null | sort -V | tail -n1 | xargs -r dirname || true)
 [ -n "$kernel_root" ] || cant "no kernel in $cache (run scripts/setup.sh)"
 release=$(basename "$kernel_root")
 vmlinuz=$kernel_root/boot/vmlinuz-$release
