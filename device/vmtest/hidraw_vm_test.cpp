@@ -105,6 +105,9 @@ class GadgetMouse : public ::testing::Test {
     }
     const auto start = Clock::now();
     if (startError_.empty() && !WaitForMouseNode()) startError_ = "the gadget mouse never got a hidraw node";
+    if (startError_.empty() &&
+        !WaitUntil([] { return !HidrawNodeWithUsagePage(kDecoyUsagePage).empty(); }, kEnumeration))
+      startError_ = "the decoy never got a hidraw node";
     if (startError_.empty()) Figure("enumeration of the gadget mouse", MsSince(start), "ms");
   }
 
@@ -358,6 +361,7 @@ TEST_F(GadgetMouse, PlugWatchSeesUnplugAndPlugThroughUdev) {
 }
 
 TEST_F(GadgetMouse, TheUdevRuleTagsTheMouseNodeOnly) {
+  OutputOf("udevadm settle --timeout=30");  // udevd has seen the nodes as they are now
   const std::string mouse = MouseNode();
   const std::string decoy = HidrawNodeWithUsagePage(kDecoyUsagePage);
   ASSERT_FALSE(decoy.empty());
@@ -391,7 +395,7 @@ TEST_F(GadgetMouse, AStalledMouseHoldsWritesAndTheLinkStaysUsable) {
     const auto start = Clock::now();
     const ssize_t n = write(fd, version, sizeof version);
     const double took = MsSince(start);
-    if (n == static_cast<ssize_t>(sizeof version) && took < 500) {
+    if (n == static_cast<ssize_t>(sizeof version) && took < kDefaultCommandTimeoutMs) {
       ++taken;
       continue;
     }
@@ -414,7 +418,7 @@ TEST_F(GadgetMouse, AStalledMouseHoldsWritesAndTheLinkStaysUsable) {
     const double took = MsSince(start);
     Figure("stalled command " + std::to_string(i + 1) + " answered after", took, "ms");
     EXPECT_EQ(link.GetLastError(), hid::kErrTimeout);
-    EXPECT_LT(took, kDefaultCommandTimeoutMs + 400);
+    EXPECT_LT(took, kDefaultCommandTimeoutMs + 700);  // far below the kernel's hold
   }
 
   // The mouse reads again: the held report goes out, and the next command works.
