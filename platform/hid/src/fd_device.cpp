@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "hid_internal.h"
@@ -69,18 +70,24 @@ std::shared_ptr<NodeWrite> StartNodeWrite(int fd, const uint8_t* data, size_t le
     job->done = true;
     return job;
   }
-  std::thread([job, own, report = std::vector<uint8_t>(data, data + length)] {
-    ssize_t n;
-    do n = ::write(own, report.data(), report.size());
-    while (n < 0 && errno == EINTR);
-    const int err = errno;
+  try {
+    std::thread([job, own, report = std::vector<uint8_t>(data, data + length)] {
+      ssize_t n;
+      do n = ::write(own, report.data(), report.size());
+      while (n < 0 && errno == EINTR);
+      const int err = errno;
+      close(own);
+      std::lock_guard guard(job->lock);
+      job->result = n >= 0 ? kOk : TransferError(err);
+      job->written = n >= 0 ? static_cast<size_t>(n) : 0;
+      job->done = true;
+      job->finished.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {  // no thread to be had
     close(own);
-    std::lock_guard guard(job->lock);
-    job->result = n >= 0 ? kOk : TransferError(err);
-    job->written = n >= 0 ? static_cast<size_t>(n) : 0;
+    job->result = kErrNotEnoughMemory;
     job->done = true;
-    job->finished.notify_all();
-  }).detach();
+  }
   return job;
 }
 
@@ -187,9 +194,12 @@ class FdDevice final : public HidDevice {
     if (heldWrite_ && !heldWrite_->Wait(unlimited, deadline)) return kErrTimeout;
     heldWrite_ = StartNodeWrite(fd_, data, length);
     if (!heldWrite_->Wait(unlimited, deadline)) return kErrTimeout;
-    std::lock_guard jobGuard(heldWrite_->lock);
-    written = heldWrite_->written;
-    const int result = heldWrite_->result;
+    int result;
+    {
+      std::lock_guard jobGuard(heldWrite_->lock);
+      written = heldWrite_->written;
+      result = heldWrite_->result;
+    }
     heldWrite_.reset();
     return result;
   }
