@@ -8,6 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libudev-dev libxcb1-dev libxcb-xtest0-dev
+  libxkbcommon-dev libxkbcommon-x11-dev
   fonts-dejavu-core fonts-wqy-microhei
   xvfb xauth
   qemu-system-x86 busybox-static cpio udev

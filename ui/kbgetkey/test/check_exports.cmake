@@ -1,0 +1,26 @@
+# cmake -DNM=<nm> -DLIBRARY=<file> -P check_exports.cmake
+# Fails unless the library's defined dynamic symbols are exactly
+# installhook, removehook and SetHookStatus (linker and sanitizer symbols aside).
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
+                OUTPUT_VARIABLE listing RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(found "")
+foreach(line ${lines})
+  if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] (.+)$")
+    set(name "${CMAKE_MATCH_1}")
+    if(name MATCHES "^(_init|_fini|__bss_start|_edata|_end|__asan_.*|__ubsan_.*|__sanitizer_.*)$")
+      continue()
+    endif()
+    list(APPEND found "${name}")
+  endif()
+endforeach()
+list(SORT found)
+set(expected SetHookStatus installhook removehook)
+list(SORT expected)
+if(NOT found STREQUAL expected)
+  message(FATAL_ERROR "exported: ${found}\nexpected: ${expected}")
+endif()
+message(STATUS "exports: ${found}")
