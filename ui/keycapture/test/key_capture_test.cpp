@@ -451,3 +451,7 @@ TEST(KeyCaptureMissingDeathTest, AMissingLibraryIsReportedOnce) {
 
 }  // namespace
 }  // namespace qm27
+
+// The desktop's font library keeps caches for the life of the process;
+// LeakSanitizer reports them at exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
