@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "qm27/fs/testsupport.h"
+#include "qm27/keycapture/virtual_keys.h"
 
 namespace qm27 {
 namespace {
@@ -125,6 +126,24 @@ TEST(KeyCodeToName, FrenchAndRussianLayouts) {
   ASSERT_TRUE(ru);
   // Whole characters, not their low byte.
   ExpectNames(ru.get(), {{0x41, "Ф"}, {0x51, "Й"}, {0xBA, "Ж"}, {0x31, "1"}}, "ru");
+}
+
+TEST(KeyPlaces, EveryCodeWithAPlaceComesBackFromIt) {
+  int withPlace = 0;
+  for (int vk = 1; vk < 0xFF; ++vk) {
+    const unsigned evdev = keycapture::EvdevFromVirtualKey(static_cast<uint8_t>(vk));
+    if (evdev == 0) continue;
+    ++withPlace;
+    EXPECT_EQ(keycapture::VirtualKeyFromEvdev(evdev), vk) << std::hex << vk;
+    EXPECT_EQ(keycapture::VirtualKeyFromXKeycode(evdev + 8), vk) << std::hex << vk;
+  }
+  // Letters, digits, F1-F24, eleven punctuation keys and the 102nd key at least.
+  EXPECT_GE(withPlace, 26 + 10 + 24 + 11 + 1);
+  EXPECT_EQ(keycapture::EvdevFromVirtualKey(keycapture::kVkReturn), 28u);  // the main Enter
+  EXPECT_EQ(keycapture::VirtualKeyFromEvdev(96), keycapture::kVkReturn);   // the keypad's
+  EXPECT_EQ(keycapture::VirtualKeyFromXKeycode(0), 0);
+  EXPECT_EQ(keycapture::VirtualKeyFromXKeycode(8), 0);
+  EXPECT_EQ(keycapture::VirtualKeyFromEvdev(0x2FF), 0);
 }
 
 TEST(KeyboardConfig, ReadsTheSystemFileFormat) {

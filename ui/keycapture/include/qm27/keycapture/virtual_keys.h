@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace qm27::keycapture {
@@ -249,6 +250,14 @@ inline constexpr std::array kKeyPlaces = {
     KeyPlace{217, kVkBrowserSearch},
     KeyPlace{226, kVkLaunchMediaSelect},
 };
+
+// One place per key: the codes ascend strictly, so none is listed twice.
+constexpr bool PlacesAscend() {
+  for (size_t i = 1; i < kKeyPlaces.size(); ++i)
+    if (kKeyPlaces[i - 1].evdev >= kKeyPlaces[i].evdev) return false;
+  return true;
+}
+static_assert(PlacesAscend());
 
 // The virtual-key code of the key with this Linux input code; 0 for a key
 // the table does not hold.
