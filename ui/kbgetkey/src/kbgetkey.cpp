@@ -161,6 +161,8 @@ class KeyFilter : public QObject {
     auto* key = static_cast<QKeyEvent*>(event);
     // A held key repeats its press; a repeated release is not a real one.
     if (type == QEvent::KeyRelease && key->isAutoRepeat()) return true;
+    // The receiver may remove the hook while it handles the key, which
+    // deletes this filter: nothing of it is touched after the send.
     if (uint8_t vk = VirtualKeyOf(*key))
       target->SendMessage(kHookKeyMsg, vk, type == QEvent::KeyRelease ? kHookKeyReleased : 0);
     return true;

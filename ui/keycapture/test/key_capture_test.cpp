@@ -359,6 +359,37 @@ TEST_F(KeyCaptureTest, InstallingAnotherWindowMovesTheKeysToIt) {
   library_.installHook(dialog_.get());
 }
 
+// A window that ends the capture when it gets its first key, as a dialog
+// closing on a key would.
+class OneKeyWindow : public win::Window<QWidget> {
+ public:
+  explicit OneKeyWindow(KeyCaptureLibrary& library) : library_(library) {}
+  int keys = 0;
+
+ protected:
+  MessageResult OnMessage(uint32_t message, WParam, LParam) override {
+    if (message != kHookKeyMsg) return 0;
+    ++keys;
+    library_.setHookStatus(0);
+    library_.removeHook();
+    return 1;
+  }
+
+ private:
+  KeyCaptureLibrary& library_;
+};
+
+TEST_F(KeyCaptureTest, TheReceiverMayRemoveTheHookWhileHandlingAKey) {
+  OneKeyWindow window(library_);
+  library_.installHook(&window);
+  library_.setHookStatus(1);
+  const NativeKey a{"A", 38, 'a', Qt::Key_A, kNone, 'A'};
+  SendNativeKey(dialog_.get(), QEvent::KeyPress, a);
+  SendNativeKey(dialog_.get(), QEvent::KeyRelease, a);
+  EXPECT_EQ(window.keys, 1);
+  EXPECT_EQ(dialog_->keyEventsSeen, 1);  // the release is the dialog's again
+}
+
 TEST_F(KeyCaptureTest, AWindowDestroyedWithoutRemovingGetsNoKeys) {
   auto doomed = std::make_unique<CaptureDialog>();
   library_.installHook(doomed.get());
