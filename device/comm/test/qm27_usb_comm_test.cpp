@@ -382,6 +382,7 @@ TEST_F(CommandTest, ACommandWhileAnotherIsInFlightFailsWithoutSending) {
   auto first = std::async(std::launch::async, [&] { return link->GetDpi(); });
   ASSERT_TRUE(peer->WaitForReceived(1));
   EXPECT_EQ(0, link->GetVersion());
+  EXPECT_EQ(LinkFailure::kBusy, link->GetLastFailure());
   EXPECT_EQ(1u, peer->Received().size());
   peer->SendInput(R({0xB3, 0x21, 0x0F, 0x21, 0x43}));  // now the first one is answered
   EXPECT_EQ(1, first.get());
@@ -454,6 +455,7 @@ TEST(CommandWithoutDevice, EveryCommandFailsWhenClosed) {
   EXPECT_EQ(0, link.SetCustomMode(0));
   EXPECT_EQ(0, link.FlashRead(0, 0, 4, buffer));
   EXPECT_EQ(0, link.FlashWrite(0, 0, 4, buffer));
+  EXPECT_EQ(LinkFailure::kNotOpen, link.GetLastFailure());
   EXPECT_FALSE(link.IdentifyDevice(0));
 }
 
