@@ -28,29 +28,9 @@ using test::FlashOf;
 using test::StateOf;
 using Clock = std::chrono::steady_clock;
 
-// A short time-out for the one command a test makes fail, so a lost reply
-// costs little; every other command keeps the product's own, so a loaded
-// machine cannot fail a healthy one.
-constexpr int kFaultTimeoutMs = 100;
+using test::FaultedLink;
+using test::kFaultTimeoutMs;
 enum class Fault { kDropReply, kUnplug };
-
-// A link that shortens its time-outs from its faulted-th report on (counted
-// from 1; 0 = never): the report the mouse is told to leave unanswered.
-class FaultedLink : public CQM27USBComm {
- public:
-  explicit FaultedLink(uint64_t faulted) : faulted_(faulted) {}
-  int Write(const uint8_t* data, size_t length, size_t* written, int timeoutMs) override {
-    if (++writes_ == faulted_) {
-      SetTimeouts(kFaultTimeoutMs, kFaultTimeoutMs);
-      timeoutMs = kFaultTimeoutMs;
-    }
-    return CQM27USBComm::Write(data, length, written, timeoutMs);
-  }
-
- private:
-  const uint64_t faulted_;
-  uint64_t writes_ = 0;
-};
 
 constexpr std::size_t kPageCommands = kImagePageSize / 4;
 // ReadImage, ReadState, WriteImage with all five pages changed, WriteState.

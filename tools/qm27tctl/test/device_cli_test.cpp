@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "qm27/testsupport/mouse_link.h"
@@ -200,6 +203,22 @@ TEST(DeviceCli, HelpListsEveryExitCode) {
                            "    6  the mouse's reply did not confirm", "   11  an input file cannot be read",
                            "   64  the command line was refused"})
     EXPECT_NE(std::string::npos, run.out.find(line)) << line << "\n" << run.out;
+
+  // The README's table lists the same codes.
+  const char* source = std::getenv("QM27T_TEST_SOURCE_DIR");
+  ASSERT_NE(source, nullptr) << "QM27T_TEST_SOURCE_DIR is set by ctest";
+  std::ifstream readme(std::filesystem::path(source) / ".." / ".." / "README.md");
+  ASSERT_TRUE(readme) << source;
+  std::set<int> inReadme, inHelp;
+  const std::regex row(R"(^\| (\d+) \| .+ \|$)"), helpLine(R"(^ +(\d+)  \S.*$)");
+  std::smatch match;
+  for (std::string text; std::getline(readme, text);)
+    if (std::regex_match(text, match, row)) inReadme.insert(std::stoi(match[1]));
+  std::istringstream help(run.out.substr(run.out.find("exit codes")));
+  for (std::string text; std::getline(help, text);)
+    if (std::regex_match(text, match, helpLine)) inHelp.insert(std::stoi(match[1]));
+  EXPECT_EQ(inReadme, inHelp);
+  EXPECT_GE(inHelp.size(), 17u);
 }
 
 TEST(DeviceCli, InfoRefusesAnInterfaceThatIsNoMouse) {
