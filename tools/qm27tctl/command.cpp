@@ -61,7 +61,7 @@ const std::vector<ExitCode>& ExitCodes() {
       {kExitLinkNotOpen, "a command was sent on a link that is not open"},
       {kExitLinkBusy, "another command to the mouse was in progress"},
       {kExitLinkRefused, "the link refused a command's arguments; nothing was sent"},
-      {kExitDeviceError, "the system failed a transfer to the mouse"},
+      {kExitDeviceError, "the system failed an operation on the device"},
       {kExitSearchFailed, "the HID devices could not be listed"},
       {kExitUsage, "the command line was refused (unknown command, option or value)"},
   };

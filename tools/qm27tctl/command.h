@@ -28,7 +28,7 @@ inline constexpr int kExitBadFile = 11;         // an input file cannot be read 
 inline constexpr int kExitLinkNotOpen = 12;     // a command was sent on a link that is not open
 inline constexpr int kExitLinkBusy = 13;        // another command to the mouse was in progress
 inline constexpr int kExitLinkRefused = 14;     // the link refused a command's arguments
-inline constexpr int kExitDeviceError = 15;     // the system failed a transfer for another reason
+inline constexpr int kExitDeviceError = 15;     // the system failed an operation on the device
 inline constexpr int kExitSearchFailed = 16;    // the HID devices could not be listed
 inline constexpr int kExitUsage = 64;           // the command line was refused
 

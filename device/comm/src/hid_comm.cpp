@@ -19,7 +19,8 @@ std::string ResultText(int code) {
     case kErrInvalidParameter: return "the report is empty or too long for the device";
     case kErrAlreadyExists: return "already registered for device changes";
     case kErrOperationAborted: return "the transfer was interrupted";
-    case kErrCantOpen: return "the device cannot be opened, or is not open";
+    case kErrOpenFailed: return "the system cannot open it";
+    case kErrCantOpen: return "nothing is open to close";
     case kErrDeviceNotConnected: return "the device is not connected";
     case kErrAlreadyInitialized: return "the device is already open";
     case kErrInsufficientBuffer: return "the report is too long";

@@ -17,7 +17,7 @@ const char* LinkFailureText(LinkFailure failure) {
     case LinkFailure::kGone: return "the mouse went away (unplugged) during the command";
     case LinkFailure::kTimedOut: return "the mouse did not reply in time";
     case LinkFailure::kBadReply: return "the mouse's reply did not confirm the command";
-    case LinkFailure::kDeviceError: return "the system failed the transfer to the mouse";
+    case LinkFailure::kDeviceError: return "the system failed an operation on the device";
     case LinkFailure::kSearchFailed: return "the HID devices could not be listed";
   }
   return "unknown failure";
@@ -27,8 +27,7 @@ LinkFailure LinkFailureOfResult(int result) {
   switch (result) {
     case kOk: return LinkFailure::kNone;
     case kErrFileNotFound:
-    case kErrNotEnoughMemory:  // nothing there, or no HID interface
-    case kErrCantOpen: return LinkFailure::kNoDevice;
+    case kErrNotEnoughMemory: return LinkFailure::kNoDevice;  // nothing there, or no HID interface
     case kErrAccessDenied: return LinkFailure::kNoPermission;
     case kErrInvalidHandle: return LinkFailure::kNotOpen;
     case kErrDeviceNotConnected: return LinkFailure::kGone;

@@ -461,6 +461,7 @@ TEST(LinkFailureOf, EachTransportCodeHasOneReason) {
       {hid::kErrInvalidParameter, LinkFailure::kRefusedArgument},
       {hid::kErrGenFailure, LinkFailure::kDeviceError},
       {hid::kErrOutOfMemory, LinkFailure::kDeviceError},
+      {hid::kErrOpenFailed, LinkFailure::kDeviceError},
       {kResultSearchFailed, LinkFailure::kSearchFailed},
   };
   for (const auto& [code, reason] : cases)
@@ -476,8 +477,9 @@ TEST(LinkFailureOf, TextsTellTheCausesApart) {
   for (int code :
        {hid::kOk, hid::kErrFileNotFound, hid::kErrAccessDenied, hid::kErrInvalidHandle,
         hid::kErrNotEnoughMemory, hid::kErrOutOfMemory, hid::kErrGenFailure, hid::kErrInvalidParameter,
-        hid::kErrAlreadyExists, hid::kErrOperationAborted, hid::kErrCantOpen, hid::kErrDeviceNotConnected,
-        hid::kErrAlreadyInitialized, hid::kErrInsufficientBuffer, hid::kErrTimeout, kResultSearchFailed})
+        hid::kErrAlreadyExists, hid::kErrOperationAborted, hid::kErrOpenFailed, hid::kErrCantOpen,
+        hid::kErrDeviceNotConnected, hid::kErrAlreadyInitialized, hid::kErrInsufficientBuffer,
+        hid::kErrTimeout, kResultSearchFailed})
     EXPECT_TRUE(results.insert(ResultText(code)).second) << code << " " << ResultText(code);
 }
 

@@ -292,7 +292,7 @@ int OpenError(int err) {
     case ENOMEM:
     case EMFILE:
     case ENFILE: return kErrOutOfMemory;
-    default: return kErrCantOpen;
+    default: return kErrOpenFailed;
   }
 }
 
