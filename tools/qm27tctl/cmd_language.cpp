@@ -20,7 +20,7 @@ int RunLanguage(const std::vector<std::string>& args) {
   if (!loaded) {
     std::fprintf(stderr, "%s\n", xml::Utf16ToUtf8(lang::kLanguageFileError).c_str());
     PrintDiagnostics(report.diagnostics);
-    return kExitFailure;
+    return kExitBadFile;
   }
   std::fprintf(stderr, "encoding: %s\n", report.encoding.c_str());
   PrintDiagnostics(report.diagnostics);

@@ -13,10 +13,14 @@ std::string ResultText(int code) {
     case kErrFileNotFound: return "no such device";
     case kErrAccessDenied: return "permission denied";
     case kErrInvalidHandle: return "the device is not open";
-    case kErrNotEnoughMemory: return "the device's capabilities could not be read";
+    case kErrNotEnoughMemory: return "no HID capabilities can be read from it";
+    case kErrOutOfMemory: return "the system is out of memory or threads";
+    case kErrGenFailure: return "the device failed the transfer";
+    case kErrInvalidParameter: return "the report is empty or too long for the device";
     case kErrAlreadyExists: return "already registered for device changes";
     case kErrOperationAborted: return "the transfer was interrupted";
-    case kErrCantOpen: return "the device is not open";
+    case kErrOpenFailed: return "the system cannot open it";
+    case kErrCantOpen: return "nothing is open to close";
     case kErrDeviceNotConnected: return "the device is not connected";
     case kErrAlreadyInitialized: return "the device is already open";
     case kErrInsufficientBuffer: return "the report is too long";
@@ -34,7 +38,10 @@ CHIDComm::~CHIDComm() {
 int CHIDComm::Open(const std::string& path) {
   if (device_) return SetResult(kErrAlreadyInitialized);
   HidDeviceCaps probed{};
-  if (!ProbeCaps(path, probed)) return SetResult(kErrNotEnoughMemory);
+  // A failed probe leaves its reason in lastError; an override that does not
+  // say stands for unreadable capabilities.
+  SetResult(kErrNotEnoughMemory);
+  if (!ProbeCaps(path, probed)) return SetResult(lastError == kOk ? kErrNotEnoughMemory : lastError.load());
 
   unsigned access = kAccessQuery;
   if (probed.caps.inputReportByteLength != 0) access |= kAccessRead;
@@ -86,7 +93,10 @@ int CHIDComm::GetCaps(HidDeviceCaps& out) {
 
 bool CHIDComm::ProbeCaps(const std::string& path, HidDeviceCaps& out) {
   out = HidDeviceCaps{};
-  return hid::ProbeCaps(path, out);
+  int result = kOk;
+  const bool probed = hid::ProbeCaps(path, out, &result);
+  if (!probed) SetResult(result);
+  return probed;
 }
 
 int CHIDComm::FormatReportText(const char* text, HidReport& out, uint8_t reportId) {

@@ -217,7 +217,7 @@ bool CHIDCommWnd::RegisterNotification() {
   }
   if (!notifyHandle) notifyHandle = DeviceWatch::Start([this](uintptr_t event) { OnWatchEvent(event); });
   if (!notifyHandle) {
-    SetResult(kErrCantOpen);
+    SetResult(kErrOpenFailed);
     return false;
   }
   notifyRegistered_ = true;

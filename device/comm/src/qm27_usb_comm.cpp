@@ -102,7 +102,7 @@ int CQM27USBComm::GetReportRate() { return RunSingle("读取回报率", {kCodeRe
 
 int CQM27USBComm::SetCustomMode(uint8_t profile) {
   // The mouse has four profiles; anything else is refused before it is sent.
-  if (profile > 3) return 0;
+  if (profile > 3) return Refuse(LinkFailure::kRefusedArgument);
   return RunSingle("设置自定义模式", {kCodeModeInfo, kSelectProfile, profile, 0, 0, 0, 0}, ProfileSelected);
 }
 
@@ -128,7 +128,7 @@ int CQM27USBComm::FlashWrite(uint8_t page, int offset, int count, const uint8_t*
   // land on another page.
   if (!InsidePage(offset, count) || offset % kFlashChunk != 0 || page >= kFlashPageCount ||
       (count > 0 && data == nullptr))
-    return 0;
+    return Refuse(LinkFailure::kRefusedArgument);
   if (!BeginCommand()) return 0;
   bool ok = true;
   for (int k = 0; k < count && ok; k += kFlashChunk) {
@@ -143,7 +143,8 @@ int CQM27USBComm::FlashWrite(uint8_t page, int offset, int count, const uint8_t*
 }
 
 int CQM27USBComm::FlashRead(uint8_t page, int offset, int count, uint8_t* out) {
-  if (!InsidePage(offset, count) || (count > 0 && out == nullptr)) return 0;
+  if (!InsidePage(offset, count) || (count > 0 && out == nullptr))
+    return Refuse(LinkFailure::kRefusedArgument);
   if (!BeginCommand()) return 0;
   bool ok = true;
   for (int k = 0; k < count && ok; k += kFlashChunk) {
@@ -161,9 +162,21 @@ int CQM27USBComm::FlashRead(uint8_t page, int offset, int count, uint8_t* out) {
 // ------------------------------------------------------- protocol traffic
 
 bool CQM27USBComm::BeginCommand() {
-  if (!IsOpen()) return false;
+  if (!IsOpen()) return Refuse(LinkFailure::kNotOpen);
   int idle = 0;
-  return busy.compare_exchange_strong(idle, 1);
+  if (!busy.compare_exchange_strong(idle, 1)) return Refuse(LinkFailure::kBusy);
+  lastFailure_ = LinkFailure::kNone;
+  return true;
+}
+
+int CQM27USBComm::Refuse(LinkFailure failure) {
+  lastFailure_ = failure;
+  return 0;
+}
+
+void CQM27USBComm::SetTimeouts(int writeTimeoutMs, int replyTimeoutMs) {
+  writeTimeoutMs_ = writeTimeoutMs;
+  replyTimeoutMs_ = std::max(0, replyTimeoutMs);
 }
 
 void CQM27USBComm::EndCommand() { busy = 0; }
@@ -180,7 +193,7 @@ bool CQM27USBComm::Exchange(const char* label, const CommandBytes& command, Repl
   HidReport report;
   if (FormatReport(command.data(), command.size(), report, kMouseReportId) != kOk ||
       report.length != kMouseReportLength)
-    return false;
+    return Refuse(LinkFailure::kRefusedArgument);
 
   {
     std::lock_guard guard(replyLock);
@@ -197,7 +210,7 @@ bool CQM27USBComm::Exchange(const char* label, const CommandBytes& command, Repl
     std::lock_guard guard(replyLock);
     expectedReply = 0;
     trace::ResultLine(result != kOk ? result : kErrTimeout);
-    return false;
+    return Refuse(result != kOk ? LinkFailureOfResult(result) : LinkFailure::kDeviceError);
   }
 
   CommandBytes reply{};
@@ -211,12 +224,14 @@ bool CQM27USBComm::Exchange(const char* label, const CommandBytes& command, Repl
     reply = awaitedReply_;
   }
   if (!received) {
-    trace::ResultLine(kErrTimeout);
-    return false;
+    // A reader that ended has lost the device: the reply cannot come.
+    const bool gone = !IsOpen() || !IsReaderRunning();
+    trace::ResultLine(gone ? kErrDeviceNotConnected : kErrTimeout);
+    return Refuse(gone ? LinkFailure::kGone : LinkFailure::kTimedOut);
   }
   if (check && !check(command, reply)) {
     trace::Line("reply check failed");
-    return false;
+    return Refuse(LinkFailure::kBadReply);
   }
   if (replyOut) *replyOut = reply;
   return true;
@@ -299,27 +314,55 @@ int CQM27USBComm::OnDeviceChange(WParam wParam, LParam lParam) {
 
 // ------------------------------------------------------------- discovery
 
+void CQM27USBComm::SetSearchFailure(bool searched, bool anyDenied) {
+  lastFailure_ = !searched   ? LinkFailure::kSearchFailed
+                 : anyDenied ? LinkFailure::kNoPermission
+                             : LinkFailure::kNoDevice;
+}
+
 int CQM27USBComm::FindMice(std::vector<MouseInterface>& out) {
   out.clear();
   std::vector<std::string> paths;
-  if (EnumerateInterfaces(paths) != kOk) return kResultSearchFailed;
+  if (EnumerateInterfaces(paths) != kOk) {
+    SetSearchFailure(false, false);
+    return kResultSearchFailed;
+  }
+  bool anyDenied = false;
   for (const auto& path : paths) {
     HidDeviceCaps caps{};
-    if (ProbeCaps(path, caps) && IsMouseInterface(caps)) out.push_back({path, caps});
+    if (ProbeCaps(path, caps)) {
+      if (IsMouseInterface(caps)) out.push_back({path, caps});
+    } else {
+      anyDenied = anyDenied || GetLastError() == kErrAccessDenied;
+    }
   }
+  if (out.empty())
+    SetSearchFailure(true, anyDenied);
+  else
+    lastFailure_ = LinkFailure::kNone;
   return kOk;
 }
 
 int CQM27USBComm::FindMouse(std::string& pathOut) {
   std::vector<std::string> paths;
-  if (EnumerateInterfaces(paths) != kOk) return 0;
+  if (EnumerateInterfaces(paths) != kOk) {
+    SetSearchFailure(false, false);
+    return 0;
+  }
+  bool anyDenied = false;
   for (const auto& path : paths) {
     HidDeviceCaps caps{};
-    if (ProbeCaps(path, caps) && IsMouseInterface(caps)) {
-      pathOut = path;
-      return 1;
+    if (ProbeCaps(path, caps)) {
+      if (IsMouseInterface(caps)) {
+        pathOut = path;
+        lastFailure_ = LinkFailure::kNone;
+        return 1;
+      }
+    } else {
+      anyDenied = anyDenied || GetLastError() == kErrAccessDenied;
     }
   }
+  SetSearchFailure(true, anyDenied);
   return 0;
 }
 

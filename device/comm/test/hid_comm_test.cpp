@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 
 #include "qm27/testsupport/recording_target.h"
@@ -124,11 +125,15 @@ TEST(OpenClose, CloseNeverOpenedIs1011AndClosedIoIs6) {
   EXPECT_EQ(6, wnd.GetLastError());
 }
 
-TEST(OpenClose, OpenTwiceIs1247AndAMissingPathIs8) {
+// A failed open says why: nothing there (2), or no HID interface there (8).
+TEST(OpenClose, OpenTwiceIs1247AMissingPathIs2AndNoHidInterfaceIs8) {
   TempDeviceDir dir;
   ScriptedPeer peer(dir.Devices());
   CHIDComm comm;
-  EXPECT_EQ(8, comm.Open(dir.Devices() + "/missing.vhid"));
+  EXPECT_EQ(2, comm.Open(dir.Devices() + "/missing.vhid"));
+  EXPECT_FALSE(comm.IsOpen());
+  std::ofstream(dir.File("plain.txt")) << "no HID device";
+  EXPECT_EQ(8, comm.Open(dir.File("plain.txt")));
   EXPECT_FALSE(comm.IsOpen());
   ASSERT_EQ(0, comm.Open(peer.Path()));
   EXPECT_EQ(1247, comm.Open(peer.Path()));

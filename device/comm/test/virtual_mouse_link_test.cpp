@@ -2,6 +2,7 @@
 // answers it, the mouse's own events, and faults on the wire.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numeric>
 
 #include "qm27/comm/qm27_usb_comm.h"
@@ -123,6 +124,59 @@ TEST(VirtualMouseLink, AFaultFailsOneCommandAndTheNextSucceeds) {
     EXPECT_EQ(1, link.SetReportRate(0x0F, 0x10, 0x32));
     EXPECT_EQ((std::array<uint8_t, 4>{0, 1, 2, 3}), m.Mouse().State().reportRates);
     EXPECT_EQ(1, link.SetReportRate(0x0F, 0x33, 0x33));
+  }
+}
+
+// Each way a command fails leaves its own reason; a success clears it.
+TEST(VirtualMouseLink, EachFailureLeavesItsReason) {
+  struct Case {
+    const char* name;
+    std::function<int(MouseLink&)> run;  // returns the command's result
+    LinkFailure expected;
+  };
+  const std::vector<uint8_t> data(4, 0x5A);
+  const Case cases[] = {
+      {"success after a failure",
+       [](MouseLink& m) {
+         EXPECT_EQ(0, m.Link().SetCustomMode(9));
+         return m.Link().GetVersion();
+       },
+       LinkFailure::kNone},
+      {"a fifth profile", [](MouseLink& m) { return m.Link().SetCustomMode(4); },
+       LinkFailure::kRefusedArgument},
+      {"a write off the 4-byte grid", [&](MouseLink& m) { return m.Link().FlashWrite(5, 2, 4, data.data()); },
+       LinkFailure::kRefusedArgument},
+      {"a lost reply",
+       [](MouseLink& m) {
+         m.Mouse().DropReplies(1);
+         return m.Link().GetVersion();
+       },
+       LinkFailure::kTimedOut},
+      {"a reply that does not confirm",
+       [](MouseLink& m) {
+         m.Mouse().CorruptReplies(1);
+         return m.Link().SetDpi(0x0F, 0x21, 0x43);
+       },
+       LinkFailure::kBadReply},
+      {"unplugged during the command",
+       [](MouseLink& m) {
+         m.Mouse().UnplugAtCommand(m.Mouse().CommandsReceived() + 1);
+         return m.Link().GetVersion();
+       },
+       LinkFailure::kGone},
+      {"a command after the unplug",
+       [](MouseLink& m) {
+         m.Mouse().Unplug();
+         EXPECT_TRUE(m.WaitDisconnected());
+         return m.Link().GetVersion();
+       },
+       LinkFailure::kNotOpen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MouseLink m(Short());
+    EXPECT_EQ(c.expected == LinkFailure::kNone ? 1 : 0, c.run(m));
+    EXPECT_EQ(LinkFailureText(c.expected), std::string(LinkFailureText(m.Link().GetLastFailure())));
   }
 }
 

@@ -5,6 +5,14 @@
 
 namespace qm27::test {
 
+int FaultedLink::Write(const uint8_t* data, size_t length, size_t* written, int timeoutMs) {
+  if (++writes_ == faulted_) {
+    SetTimeouts(kFaultTimeoutMs, kFaultTimeoutMs);
+    timeoutMs = kFaultTimeoutMs;
+  }
+  return CQM27USBComm::Write(data, length, written, timeoutMs);
+}
+
 std::unique_ptr<vmouse::VirtualMouse> StartMouse(const std::filesystem::path& folder,
                                                  const std::filesystem::path& flashFile,
                                                  const std::map<uint8_t, FlashPage>& pages) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "qm27/comm/hid_comm.h"
+#include "qm27/comm/link_failure.h"
 
 namespace qm27 {
 
@@ -76,8 +77,9 @@ class CQM27USBComm : public CHIDCommMFC {
                         int replyTimeoutMs = kDefaultCommandTimeoutMs);
   ~CQM27USBComm() override;
 
-  // Every command returns 1 on success and 0 on failure (not open, another
-  // command in flight, write failed, no reply in time, reply check failed).
+  // Every command returns 1 on success and 0 on failure; GetLastFailure
+  // then tells why (not open, another command in flight, refused argument,
+  // device gone, no reply in time, reply check failed).
   int GetDeviceInfo();
   int GetVersion();
   int SetDpi(uint8_t mask, uint8_t pair01, uint8_t pair23);
@@ -92,10 +94,20 @@ class CQM27USBComm : public CHIDCommMFC {
   int FlashWrite(uint8_t page, int offset, int count, const uint8_t* data);
   int FlashRead(uint8_t page, int offset, int count, uint8_t* out);
 
-  // 1 and the path of the first interface that passes IsMouseInterface, else 0.
+  // 1 and the path of the first interface that passes IsMouseInterface, else
+  // 0 (the callers test for 1 = found). Without a mouse, GetLastFailure
+  // tells why: kNoDevice, kNoPermission when an interface could not be read
+  // for want of permission, or kSearchFailed.
   int FindMouse(std::string& pathOut);
-  // Every interface that passes, in enumeration order; -1 when enumeration failed.
+  // Every interface that passes, in enumeration order. Returns the transport
+  // convention: 0 when the interfaces could be searched (out may be empty;
+  // GetLastFailure then tells why as FindMouse does), -1 when enumeration
+  // failed.
   int FindMice(std::vector<MouseInterface>& out);
+
+  // Why the last command, search or sequence of this link failed; kNone
+  // after a success. Safe to ask from any thread.
+  LinkFailure GetLastFailure() const { return lastFailure_.load(); }
 
   // GetVersion, then the version value against the product value the
   // program expects.
@@ -120,12 +132,19 @@ class CQM27USBComm : public CHIDCommMFC {
 
   int GetWriteTimeout() const { return writeTimeoutMs_; }
   int GetReplyTimeout() const { return replyTimeoutMs_; }
+  // Takes effect from the next report sent (a quick probe, or a test that
+  // shortens only the command it makes fail).
+  void SetTimeouts(int writeTimeoutMs, int replyTimeoutMs);
 
  private:
   using ReplyCheck = bool (*)(const CommandBytes& sent, const CommandBytes& reply);
 
   bool BeginCommand();
   void EndCommand();
+  // Records the reason and returns 0, the command methods' failure result.
+  int Refuse(LinkFailure failure);
+  // Records the reason of a search that found no mouse.
+  void SetSearchFailure(bool searched, bool anyDenied);
   // The one path of all protocol traffic: builds and checks the report,
   // writes it, waits for the reply, applies the check, traces.
   bool Exchange(const char* label, const CommandBytes& command, ReplyCheck check,
@@ -134,8 +153,9 @@ class CQM27USBComm : public CHIDCommMFC {
   void PostToWindow(uint32_t message, WParam wParam);
   void DecodeModeInfo(const CommandBytes& reply);
 
-  const int writeTimeoutMs_;
-  const int replyTimeoutMs_;
+  std::atomic<int> writeTimeoutMs_;
+  std::atomic<int> replyTimeoutMs_;
+  std::atomic<LinkFailure> lastFailure_{LinkFailure::kNone};
   const uint32_t keyStatusMessage_;
   const uint32_t modeDpiChangeMessage_;
 

@@ -21,14 +21,16 @@ inline constexpr int kOk = 0;
 inline constexpr int kErrFileNotFound = 2;
 inline constexpr int kErrAccessDenied = 5;
 inline constexpr int kErrInvalidHandle = 6;
-inline constexpr int kErrNotEnoughMemory = 8;    // capabilities could not be read
+inline constexpr int kErrNotEnoughMemory = 8;    // no HID capabilities can be read from the interface
+inline constexpr int kErrOutOfMemory = 14;       // the system is out of memory, threads or buffers
+inline constexpr int kErrOpenFailed = 110;       // the system cannot open it for another reason
 inline constexpr int kErrGenFailure = 31;        // the device failed the transfer
 inline constexpr int kErrInvalidParameter = 87;  // e.g. an empty or oversized report
 inline constexpr int kErrAlreadyExists = 183;
 inline constexpr int kErrNoMoreItems = 259;
 inline constexpr int kErrOperationAborted = 995;  // a blocked read was interrupted
 inline constexpr int kErrIoPending = 997;
-inline constexpr int kErrCantOpen = 1011;
+inline constexpr int kErrCantOpen = 1011;  // Close: nothing is open
 inline constexpr int kErrDeviceNotConnected = 1167;
 inline constexpr int kErrAlreadyInitialized = 1247;
 inline constexpr int kErrInsufficientBuffer = 1382;
@@ -140,7 +142,7 @@ bool ParseReportDescriptor(const uint8_t* data, size_t size, std::vector<Collect
 // (a hidraw node or a virtual device); works without read access to the node
 // where the system lets us read the descriptor elsewhere. Returns kOk or the
 // error: kErrFileNotFound, kErrAccessDenied, kErrDeviceNotConnected,
-// kErrCantOpen (not a HID interface), ...
+// kErrNotEnoughMemory (not a HID interface), ...
 int ReadReportDescriptor(const std::string& path, HidAttributes& attributes,
                          std::vector<uint8_t>& descriptor);
 
@@ -154,8 +156,10 @@ size_t CollectionIndexOfPath(const std::string& path);
 int EnumerateInterfaces(std::vector<std::string>& paths);
 
 // Capability block of any interface path; false when it cannot be opened or
-// its descriptor cannot be read or parsed.
-bool ProbeCaps(const std::string& path, HidDeviceCaps& out);
+// its descriptor cannot be read or parsed, with the reason in *result when
+// given: kErrFileNotFound, kErrAccessDenied, kErrDeviceNotConnected,
+// kErrNotEnoughMemory (no HID interface or no usable descriptor), ...
+bool ProbeCaps(const std::string& path, HidDeviceCaps& out, int* result = nullptr);
 
 // An open HID interface. Write and Read return the result codes above.
 class HidDevice {
