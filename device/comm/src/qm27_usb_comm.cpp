@@ -1,7 +1,6 @@
 #include "qm27/comm/qm27_usb_comm.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "qm27/bytes/le.h"
 #include "trace.h"
@@ -166,7 +165,10 @@ bool CQM27USBComm::BeginCommand() {
   return busy.compare_exchange_strong(idle, 1);
 }
 
-void CQM27USBComm::EndCommand() { busy = 0; }
+void CQM27USBComm::EndCommand() {
+  ReturnReading();  // reports between commands go to the reader thread again
+  busy = 0;
+}
 
 int CQM27USBComm::RunSingle(const char* label, const CommandBytes& command, ReplyCheck check) {
   if (!BeginCommand()) return 0;
@@ -200,11 +202,17 @@ bool CQM27USBComm::Exchange(const char* label, const CommandBytes& command, Repl
     return false;
   }
 
+  // This thread reads the reply itself and wakes the moment it is readable.
+  ReadInputUntil(
+      [this] {
+        std::lock_guard guard(replyLock);
+        return replySignalled;
+      },
+      replyTimeoutMs_);
   CommandBytes reply{};
   bool received;
   {
-    std::unique_lock guard(replyLock);
-    replyEvent.wait_for(guard, std::chrono::milliseconds(replyTimeoutMs_), [this] { return replySignalled; });
+    std::lock_guard guard(replyLock);
     replySignalled = false;
     received = replyReceived != 0;
     expectedReply = 0;
@@ -240,7 +248,6 @@ bool CQM27USBComm::OnInputReport(const uint8_t* report, size_t length) {
       replyReceived = 1;
       awaitedReply_ = bytes;
       replySignalled = true;
-      replyEvent.notify_all();
     };
     switch (code) {
       case kCodeFlashWrite:

@@ -47,6 +47,12 @@ class RecordingLink : public CHIDCommMFC {
   std::vector<Report> reports;
 };
 
+// 8-byte output reports and no input reports: a link on it has no reader.
+Descriptor OutputOnly() {
+  return {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF,
+          0x00, 0x75, 0x08, 0x95, 0x08, 0x09, 0x01, 0x91, 0x02, 0xC0};
+}
+
 // A target whose dispatch thread runs the link's device-change handling,
 // as the main window does.
 void DriveDeviceChanges(RecordingTarget& target, CHIDCommWnd& link) {
@@ -244,22 +250,62 @@ TEST(Reader, DeliversCompleteReportsOnly) {
   EXPECT_FALSE(link.IsReaderRunning());
 }
 
-TEST(Reader, StopsByItselfWhenTheDeviceGoes) {
+TEST(Reader, ALostDeviceClosesTheLinkAndTellsTheOwner) {
   TempDeviceDir dir;
   ScriptedPeer peer(dir.Devices());
   RecordingLink link;
+  std::mutex lock;
+  std::vector<WParam> events;
+  link.SetDeviceChangeHandler([&](WParam event) {
+    std::lock_guard guard(lock);
+    events.push_back(event);
+  });
+  // Not watched: only the reader's failed read tells that the device went.
   ASSERT_EQ(0, link.OpenWithReader(peer.Path()));
   peer.Unplug();
   EXPECT_TRUE(WaitUntil([&] { return !link.IsReaderRunning(); }));
-  EXPECT_TRUE(link.IsOpen());  // nobody watches: the owner decides
-  EXPECT_EQ(0, link.Close());
+  EXPECT_TRUE(WaitUntil([&] { return !link.IsOpen(); }));  // commands fail at once, not by time-out
+  ASSERT_TRUE(WaitUntil([&] {
+    std::lock_guard guard(lock);
+    return !events.empty();
+  }));
+  {
+    std::lock_guard guard(lock);
+    EXPECT_EQ(std::vector<WParam>{0}, events);
+  }
+  EXPECT_EQ(1011, link.Close());  // closed already
+  EXPECT_FALSE(link.IsReaderRunning());
+}
+
+TEST(Reader, AHandlerOnTheReaderThreadMayReopenTheLink) {
+  TempDeviceDir dir;
+  ScriptedPeer peer(dir.Devices());
+  RecordingLink link;
+  std::atomic<bool> plugged{false};
+  std::atomic<int> handled{0};
+  // The watch's notices are left alone; the reader's is handled once the
+  // device is back, on the reader thread itself.
+  link.SetDeviceChangeHandler([&](WParam event) {
+    if (event != 0) return;
+    WaitUntil([&] { return plugged.load(); });
+    link.OnDeviceChange(event, 0);
+    ++handled;
+  });
+  ASSERT_EQ(0, link.OpenWatched(peer.Path(), static_cast<MessageTarget*>(nullptr)));
+  peer.Unplug();
+  peer.Plug();
+  plugged = true;
+  ASSERT_TRUE(WaitUntil([&] { return handled == 1; }));
+  EXPECT_TRUE(link.IsOpen());
+  EXPECT_TRUE(link.IsReaderRunning());
+  peer.SendInput(R({0xB3, 0x24, 5}));
+  EXPECT_TRUE(WaitUntil([&] { return link.Reports().size() == 1; }));
+  link.Close();
 }
 
 TEST(Reader, ADeviceWithoutInputReportsOpensWithoutReaderButIsWatched) {
   TempDeviceDir dir;
-  Descriptor outputOnly = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF,
-                           0x00, 0x75, 0x08, 0x95, 0x08, 0x09, 0x01, 0x91, 0x02, 0xC0};
-  ScriptedPeer peer(dir.Devices(), {.name = "out", .descriptor = outputOnly});
+  ScriptedPeer peer(dir.Devices(), {.name = "out", .descriptor = OutputOnly()});
   RecordingTarget target;
   RecordingLink link;
   ASSERT_EQ(0, link.OpenWatched(peer.Path(), &target));
@@ -425,7 +471,8 @@ TEST(Plug, ReconnectReturnsToTheVendorCollectionBesideAKeyboard) {
 
 TEST(Plug, AWriteToAGoneDeviceSendsTheDeviceChangeSynchronously) {
   TempDeviceDir dir;
-  ScriptedPeer peer(dir.Devices());
+  // No reader, which would see the device go and close the link first.
+  ScriptedPeer peer(dir.Devices(), {.name = "out", .descriptor = OutputOnly()});
   RecordingTarget target;
   RecordingLink link;
   // Only the change sent from inside the write is handled; the watch's
@@ -441,7 +488,6 @@ TEST(Plug, AWriteToAGoneDeviceSendsTheDeviceChangeSynchronously) {
   });
   ASSERT_EQ(0, link.OpenWatched(peer.Path(), &target));
   peer.Unplug();
-  ASSERT_TRUE(WaitUntil([&] { return !link.IsReaderRunning(); }));
   ASSERT_TRUE(link.IsOpen());
 
   const Report out = R({0xB3, 0x20});
@@ -475,10 +521,11 @@ TEST(Plug, WithoutAWindowTheOwnersHandlerGetsTheChanges) {
     std::lock_guard guard(lock);
     return !events.empty();
   }));
-  {
+  // The reader's notice (0) may come before or after the watch's.
+  ASSERT_TRUE(WaitUntil([&] {
     std::lock_guard guard(lock);
-    EXPECT_EQ(hid::kDeviceRemoveComplete, events.front());
-  }
+    return std::find(events.begin(), events.end(), hid::kDeviceRemoveComplete) != events.end();
+  }));
   link.OnDeviceChange(0, 0);
   EXPECT_FALSE(link.IsOpen());
   link.Close();

@@ -1,17 +1,20 @@
 // The apply (BuildImage, WriteImage, WriteState on a link that has already
 // read the mouse) against the virtual mouse with 1 ms reply latency, side by
-// side with a bare host that sends the very same reports with nothing in
-// between: one handle, write a report, read until its reply, next report.
+// side with a bare host that sends the very same reports to a second virtual
+// mouse with nothing in between: one handle, write a report, read until its
+// reply, next report.
 // The bare host is the floor; "ratio" is the link's wall time over the
 // host's, both measured in the same run, turn and turn about, so a busy
-// machine weighs on both alike.
+// machine weighs on both alike; "median_ratio" is the median of the turns'
+// ratios.
 //
 //   build/bin/qm27_apply_benchmark
 //
-// "nominal" is the link's time over (round trips x 1 ms), the protocol's
+// "nominal" is the link's time over (round trips x latency), the protocol's
 // limit on a mouse that answers in exactly its latency.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -28,7 +31,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Report = std::vector<uint8_t>;
-constexpr auto kLatency = std::chrono::milliseconds(1);
 constexpr int kTimeoutMs = kDefaultCommandTimeoutMs;
 
 double SecondsSince(Clock::time_point start) {
@@ -90,11 +92,20 @@ class BareHost {
 };
 
 struct Bench {
-  Bench() {
+  explicit Bench(std::chrono::milliseconds latency) {
     mouse = test::StartMouse(folder.path(), folder.path() / "flash.bin", {});
+    // The bare host has a mouse of its own: the link's reader never hears
+    // the host's replies, nor the host the link's.
+    vmouse::Options floorOptions;
+    floorOptions.folder = folder.path().string();
+    floorOptions.name = "floor";
+    floorOptions.flashFile = (folder.path() / "floor.bin").string();
+    floorMouse = std::make_unique<vmouse::VirtualMouse>(floorOptions);
+    if (!floorMouse->Start()) floorMouse.reset();
     if (mouse) link.OpenWithReader(mouse->SocketPath());
-    if (mouse && ReadImage(link, *image)) {  // the connection's read, as the main window has done
-      host = std::make_unique<BareHost>(mouse->SocketPath());
+    if (mouse && floorMouse &&
+        ReadImage(link, *image)) {  // the connection's read, as the main window has done
+      host = std::make_unique<BareHost>(floorMouse->SocketPath());
     }
     store = test::EmptyStore();
     const uint8_t macro =
@@ -106,11 +117,13 @@ struct Bench {
       test::Assign(a[i], 3, kMajorLeftDoubleClick);
       test::Assign(b[i], 4, kMajorMacro, macro);
     }
-    if (mouse) mouse->SetReplyLatency(kLatency);
+    if (mouse) mouse->SetReplyLatency(latency);
+    if (floorMouse) floorMouse->SetReplyLatency(latency);
   }
   ~Bench() {
     link.Close();
     mouse.reset();
+    floorMouse.reset();
   }
 
   bool Ready() const { return host != nullptr; }
@@ -131,6 +144,7 @@ struct Bench {
 
   testing::TempFolder folder;
   std::unique_ptr<vmouse::VirtualMouse> mouse;
+  std::unique_ptr<vmouse::VirtualMouse> floorMouse;
   RecordingLink link;
   std::unique_ptr<BareHost> host;
   std::unique_ptr<DeviceImage> image = std::make_unique<DeviceImage>();
@@ -150,6 +164,7 @@ void RunSideBySide(benchmark::State& state, Bench& bench, const std::vector<cons
     }
   }
   double linkSeconds = 0, hostSeconds = 0;
+  std::vector<double> turnRatios;
   uint64_t roundTrips = 0;
   size_t turn = 0;
   for (auto _ : state) {
@@ -157,37 +172,45 @@ void RunSideBySide(benchmark::State& state, Bench& bench, const std::vector<cons
     auto start = Clock::now();
     const uint64_t before = bench.mouse->CommandsReceived();
     if (!bench.Apply(*targets[k])) state.SkipWithError("apply failed");
-    linkSeconds += SecondsSince(start);
+    const double linkTurn = SecondsSince(start);
     roundTrips += bench.mouse->CommandsReceived() - before;
     start = Clock::now();
     if (!bench.host->Replay(reports[k])) state.SkipWithError("the bare host's replay failed");
-    hostSeconds += SecondsSince(start);
+    const double hostTurn = SecondsSince(start);
+    linkSeconds += linkTurn;
+    hostSeconds += hostTurn;
+    turnRatios.push_back(linkTurn / hostTurn);
   }
+  // Other work on the machine lands on one side of a turn now and then: the
+  // median of the turns' ratios is the steadier figure.
+  std::sort(turnRatios.begin(), turnRatios.end());
   const double iterations = static_cast<double>(state.iterations());
-  const double nominal = static_cast<double>(roundTrips) * std::chrono::duration<double>(kLatency).count();
+  const double nominal = static_cast<double>(roundTrips) * static_cast<double>(state.range(0)) / 1000;
   state.counters["round_trips"] = static_cast<double>(roundTrips) / iterations;
   state.counters["link_ms"] = linkSeconds * 1000 / iterations;
   state.counters["host_ms"] = hostSeconds * 1000 / iterations;
   state.counters["ratio"] = linkSeconds / hostSeconds;
-  state.counters["nominal"] = linkSeconds / nominal;
+  state.counters["median_ratio"] = turnRatios.empty() ? 0 : turnRatios[turnRatios.size() / 2];
+  if (nominal > 0) state.counters["nominal"] = linkSeconds / nominal;
 }
 
 void BM_ApplyFullChange(benchmark::State& state) {
-  Bench bench;
+  Bench bench(std::chrono::milliseconds(state.range(0)));
   if (!bench.Ready()) return state.SkipWithError("no virtual mouse");
   bench.Apply(bench.a);
   RunSideBySide(state, bench, {&bench.b, &bench.a});
 }
 
 void BM_ApplyNoChange(benchmark::State& state) {
-  Bench bench;
+  Bench bench(std::chrono::milliseconds(state.range(0)));
   if (!bench.Ready()) return state.SkipWithError("no virtual mouse");
   bench.Apply(bench.a);
   RunSideBySide(state, bench, {&bench.a});
 }
 
-BENCHMARK(BM_ApplyFullChange)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(BM_ApplyNoChange)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+// The argument is the mouse's reply latency in milliseconds.
+BENCHMARK(BM_ApplyFullChange)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_ApplyNoChange)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace
 }  // namespace qm27

@@ -11,7 +11,6 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -142,10 +141,9 @@ class CQM27USBComm : public CHIDCommMFC {
   std::atomic<int> busy{0};
   CommandBytes commandBytes{};
 
-  // Guards everything the reader thread stores; replyEvent is signalled with
-  // it held, so a waiter reads the stored reply after its wait.
+  // Guards everything a report stores (on the reader thread, or on the
+  // command's own thread while it reads its reply).
   mutable std::mutex replyLock;
-  std::condition_variable replyEvent;
   bool replySignalled = false;
   int replyReceived = 0;
   uint32_t expectedReply = 0;
