@@ -84,16 +84,8 @@ int CHIDCommWnd::OpenWatched(const std::string& path, MessageTarget* window) {
   return OpenAndStartReader([&] { return Open(path); }, true, window);
 }
 
-int CHIDCommWnd::OpenWatchedByIds(uint16_t vendor, uint16_t product, MessageTarget* window, uint16_t index) {
-  return OpenAndStartReader([&] { return OpenByIds(vendor, product, index); }, true, window);
-}
-
 int CHIDCommWnd::OpenWithReader(const std::string& path) {
   return OpenAndStartReader([&] { return Open(path); }, false, nullptr);
-}
-
-int CHIDCommWnd::OpenWithReaderByIds(uint16_t vendor, uint16_t product, uint16_t index) {
-  return OpenAndStartReader([&] { return OpenByIds(vendor, product, index); }, false, nullptr);
 }
 
 int CHIDCommWnd::ReopenStored() {

@@ -118,7 +118,8 @@ int CQM27USBComm::FlashErase(uint8_t page) {
 namespace {
 // A transfer must stay inside one page.
 bool InsidePage(int offset, int count) {
-  return offset >= 0 && offset < kFlashPageSize && count >= 0 && offset + count <= kFlashPageSize;
+  constexpr int kPage = static_cast<int>(kFlashPageSize);
+  return offset >= 0 && offset < kPage && count >= 0 && offset + count <= kPage;
 }
 }  // namespace
 
@@ -186,10 +187,8 @@ bool CQM27USBComm::Exchange(const char* label, const CommandBytes& command, Repl
 
   {
     std::lock_guard guard(replyLock);
-    commandBytes = command;
     expectedReply = command[0];
-    replyReceived = 0;
-    replySignalled = false;  // a late reply of an earlier command must not end this wait
+    replyReceived = 0;  // a late reply of an earlier command must not end this wait
   }
   trace::Report(label, report.data, report.length);
 
@@ -206,14 +205,13 @@ bool CQM27USBComm::Exchange(const char* label, const CommandBytes& command, Repl
   ReadInputUntil(
       [this] {
         std::lock_guard guard(replyLock);
-        return replySignalled;
+        return replyReceived != 0;
       },
       replyTimeoutMs_);
   CommandBytes reply{};
   bool received;
   {
     std::lock_guard guard(replyLock);
-    replySignalled = false;
     received = replyReceived != 0;
     expectedReply = 0;
     reply = awaitedReply_;
@@ -247,7 +245,6 @@ bool CQM27USBComm::OnInputReport(const uint8_t* report, size_t length) {
     auto complete = [&] {
       replyReceived = 1;
       awaitedReply_ = bytes;
-      replySignalled = true;
     };
     switch (code) {
       case kCodeFlashWrite:

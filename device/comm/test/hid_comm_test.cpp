@@ -66,17 +66,16 @@ void DriveDeviceChanges(RecordingTarget& target, CHIDCommWnd& link) {
 struct FormatCase {
   const char* name;
   size_t length;
-  bool withId;
   int result;
   uint32_t reportLength;
 };
 
 TEST(Formatting, ReportsAreBuiltOrRefusedByLength) {
   const FormatCase cases[] = {
-      {"empty with id", 0, true, 0, 1},          {"7 bytes with id", 7, true, 0, 8},
-      {"254 bytes with id", 254, true, 0, 255},  {"255 bytes with id", 255, true, 1382, 0},
-      {"7 bytes copied", 7, false, 0, 7},        {"255 bytes copied", 255, false, 0, 255},
-      {"256 bytes copied", 256, false, 1382, 0},
+      {"empty", 0, 0, 1},
+      {"7 bytes", 7, 0, 8},
+      {"254 bytes", 254, 0, 255},
+      {"255 bytes", 255, 1382, 0},
   };
   std::vector<uint8_t> data(300);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i + 1);
@@ -84,33 +83,14 @@ TEST(Formatting, ReportsAreBuiltOrRefusedByLength) {
     SCOPED_TRACE(c.name);
     CHIDComm comm;
     HidReport out;
-    int result = c.withId ? comm.FormatReport(data.data(), c.length, out, 0xB3)
-                          : comm.CopyReport(data.data(), c.length, out);
+    int result = comm.FormatReport(data.data(), c.length, out, 0xB3);
     EXPECT_EQ(c.result, result);
     EXPECT_EQ(c.result, comm.GetLastError());
     if (result != 0) continue;
     EXPECT_EQ(c.reportLength, out.length);
-    const uint8_t* payload = out.data;
-    if (c.withId) {
-      EXPECT_EQ(0xB3, out.data[0]);
-      ++payload;
-    }
-    EXPECT_EQ(0, std::memcmp(payload, data.data(), c.length));
+    EXPECT_EQ(0xB3, out.data[0]);
+    EXPECT_EQ(0, std::memcmp(out.data + 1, data.data(), c.length));
   }
-}
-
-TEST(Formatting, TextVariantsLeaveOutTheNulAndDefaultToReportIdZero) {
-  CHIDComm comm;
-  HidReport out;
-  ASSERT_EQ(0, comm.FormatReportText("abc", out));
-  EXPECT_EQ(4u, out.length);
-  EXPECT_EQ(0, out.data[0]);
-  EXPECT_EQ(0, std::memcmp(out.data + 1, "abc", 3));
-  ASSERT_EQ(0, comm.FormatReportText("xy", out, 7));
-  EXPECT_EQ(7, out.data[0]);
-  ASSERT_EQ(0, comm.CopyReportText("xy", out));
-  EXPECT_EQ(2u, out.length);
-  EXPECT_EQ('x', out.data[0]);
 }
 
 // ------------------------------------------------------- open, close, I/O
@@ -229,7 +209,8 @@ TEST(Search, IndexCountsDevicesWithTheSameIdsInEnumerationOrder) {
   EXPECT_EQ(2, comm.FindDevice(0x1111, 0x2222, 2, found));
   EXPECT_EQ(2, comm.FindDevice(0x1111, 0x4444, 0, found));
 
-  ASSERT_EQ(0, comm.OpenByIds(0x1111, 0x2222, 1));
+  ASSERT_EQ(0, comm.FindDevice(0x1111, 0x2222, 1, found));
+  ASSERT_EQ(0, comm.Open(found));
   EXPECT_EQ(matching[1], comm.GetDevicePath());
 }
 
@@ -321,22 +302,6 @@ TEST(Reader, ADeviceWithoutInputReportsOpensWithoutReaderButIsWatched) {
 
 // -------------------------------------------------------- plug and unplug
 
-TEST(Plug, WatchedByIdsBeforeTheDeviceExistsOpensItWhenPlugged) {
-  TempDeviceDir dir;
-  RecordingTarget target;
-  RecordingLink link;
-  DriveDeviceChanges(target, link);
-  EXPECT_EQ(2, link.OpenWatchedByIds(0x1D57, 0xFA60, &target, 0));
-  EXPECT_FALSE(link.IsOpen());
-  EXPECT_EQ(&target, link.GetNotifyWindow());
-
-  ScriptedPeer peer(dir.Devices());
-  ASSERT_TRUE(WaitUntil([&] { return link.IsOpen() && link.IsReaderRunning(); }));
-  peer.SendInput(R({0xB3, 0x24, 7}));
-  EXPECT_TRUE(WaitUntil([&] { return link.Reports().size() == 1; }));
-  target.Stop();
-}
-
 TEST(Plug, UnplugClosesAndPlugReopensWithTheReaderRestarted) {
   TempDeviceDir dir;
   ScriptedPeer peer(dir.Devices());
@@ -397,26 +362,6 @@ TEST(Plug, DeviceChangeReopensOnlyAWatchedLink) {
   EXPECT_EQ(1, link.OnDeviceChange(0, 0));
   EXPECT_TRUE(link.IsOpen());
   EXPECT_TRUE(link.IsReaderRunning());
-  target.Stop();
-}
-
-TEST(Plug, AWindowObjectGivesItsTarget) {
-  struct Window : WindowObject {
-    MessageTarget* GetMessageTarget() const override { return target; }
-    MessageTarget* target = nullptr;
-  };
-  TempDeviceDir dir;
-  ScriptedPeer peer(dir.Devices());
-  RecordingTarget target;
-  Window window;
-  window.target = &target;
-  RecordingLink link;
-  ASSERT_EQ(0, link.OpenWatched(peer.Path(), &window));
-  EXPECT_EQ(&target, link.GetNotifyWindow());
-  link.Close();
-  const WindowObject* none = nullptr;
-  EXPECT_EQ(2, link.OpenWatchedByIds(0x1D57, 0x0001, none, 0));
-  EXPECT_EQ(nullptr, link.GetNotifyWindow());
   target.Stop();
 }
 

@@ -4,11 +4,13 @@
 // The classes form one chain, each adding one concern:
 //   CHIDComm      one open device, its path and capability block, writes and
 //                 reads with a time-out, report formatting
-//   CStdHIDComm   search by vendor id, product id and instance index
+//   CStdHIDComm   search by vendor id and product id; remembers the ids of
+//                 the open device to find it again
 //   CHIDCommWnd   the reader thread (on a second, read-only CHIDComm), a lock
 //                 around writes and reads, device-change notifications to a
 //                 message target and the reaction to them
-//   CHIDCommMFC   overloads that take a window object
+//   CHIDCommMFC   the step the command protocol derives from; a window is a
+//                 MessageTarget here, so it adds nothing of its own
 //
 // Every operation returns a result code (0 = success, otherwise one of the
 // qm27::hid::kErr* numbers) and also stores it in lastError.
@@ -60,8 +62,6 @@ class CHIDComm {
   // 1011 when not open.
   virtual int Close();
 
-  // Writes a NUL-terminated byte string (without the NUL).
-  virtual int WriteText(const char* text, size_t* bytesWritten, int timeoutMs);
   // Writes one output report, report id first. 1460 when it does not
   // complete within timeoutMs (nothing stays pending), 1167 when the device
   // is gone, 6 when not open. A negative time-out waits without limit.
@@ -76,13 +76,7 @@ class CHIDComm {
   virtual bool ProbeCaps(const std::string& path, HidDeviceCaps& out);
 
   // out = reportId, then the data; 1382 when length is above 254.
-  virtual int FormatReportText(const char* text, HidReport& out, uint8_t reportId);
   virtual int FormatReport(const uint8_t* data, size_t length, HidReport& out, uint8_t reportId);
-  virtual int FormatReportText(const char* text, HidReport& out);
-  virtual int FormatReport(const uint8_t* data, size_t length, HidReport& out);
-  // out = the data without a report id; 1382 when length is 256 or more.
-  virtual int CopyReportText(const char* text, HidReport& out);
-  virtual int CopyReport(const uint8_t* data, size_t length, HidReport& out);
 
   // Wakes a Read blocked on another thread at once (the reader thread's
   // stop signal). Does nothing when closed.
@@ -120,24 +114,19 @@ class CStdHIDComm : public CHIDComm {
   // opened interface, so a later search finds the same kind of interface.
   int Open(const std::string& path) override;
 
-  // Opens the device found by the stored ids and index; -1 without ids.
+  // Opens the first device found by the stored ids; -1 without ids.
   virtual int OpenStored();
-  virtual int OpenByIds(uint16_t vendorId, uint16_t productId, uint16_t index);
   virtual int FindStored(std::string& pathOut);
   // 0 found, 2 no matching device, -1 enumeration failed. index 0 is the
   // first match in enumeration order.
   virtual int FindDevice(uint16_t vendorId, uint16_t productId, uint16_t index, std::string& pathOut);
 
-  void SetVendorId(uint16_t id);
-  void SetProductId(uint16_t id);
-  void SetInstanceIndex(uint16_t index) { instanceIndex = index; }
   uint16_t GetVendorId() const { return vendorId; }
   uint16_t GetProductId() const { return productId; }
 
  protected:
   uint16_t vendorId = 0;
   uint16_t productId = 0;
-  uint16_t instanceIndex = 0;
 
  private:
   int Search(uint16_t vendor, uint16_t product, uint16_t usagePage, uint16_t usage, uint16_t index,
@@ -174,9 +163,7 @@ class CHIDCommWnd : public CStdHIDComm {
   // notifyWindow and register for device changes, even when the device is
   // not present yet (it is opened when it arrives).
   virtual int OpenWatched(const std::string& path, MessageTarget* window);
-  virtual int OpenWatchedByIds(uint16_t vendorId, uint16_t productId, MessageTarget* window, uint16_t index);
   virtual int OpenWithReader(const std::string& path);
-  virtual int OpenWithReaderByIds(uint16_t vendorId, uint16_t productId, uint16_t index);
   virtual int ReopenStored();
   // Stops the reader and closes the device; keeps notifyWindow and the
   // registration, so the device is re-opened when it comes back.
@@ -272,22 +259,6 @@ class CHIDCommWnd : public CStdHIDComm {
   bool lossToReport_ = false;         // the reader closed the link and notifies once it has finished
 };
 
-// A window object of the user interface: anything that hands out the
-// message target standing for its window.
-class WindowObject {
- public:
-  virtual ~WindowObject() = default;
-  virtual MessageTarget* GetMessageTarget() const = 0;
-};
-
-class CHIDCommMFC : public CHIDCommWnd {
- public:
-  using CHIDCommWnd::OpenWatched;
-  using CHIDCommWnd::OpenWatchedByIds;
-  // The same with the window object's target (none for a null object).
-  virtual int OpenWatched(const std::string& path, const WindowObject* window);
-  virtual int OpenWatchedByIds(uint16_t vendorId, uint16_t productId, const WindowObject* window,
-                               uint16_t index);
-};
+class CHIDCommMFC : public CHIDCommWnd {};
 
 }  // namespace qm27
