@@ -66,10 +66,6 @@ int CHIDComm::Close() {
   return SetResult(kOk);
 }
 
-int CHIDComm::WriteText(const char* text, size_t* bytesWritten, int timeoutMs) {
-  return Write(reinterpret_cast<const uint8_t*>(text), std::strlen(text), bytesWritten, timeoutMs);
-}
-
 int CHIDComm::Write(const uint8_t* data, size_t length, size_t* bytesWritten, int timeoutMs) {
   size_t local = 0;
   size_t& count = bytesWritten ? *bytesWritten : local;
@@ -99,32 +95,11 @@ bool CHIDComm::ProbeCaps(const std::string& path, HidDeviceCaps& out) {
   return probed;
 }
 
-int CHIDComm::FormatReportText(const char* text, HidReport& out, uint8_t reportId) {
-  return FormatReport(reinterpret_cast<const uint8_t*>(text), std::strlen(text), out, reportId);
-}
-
 int CHIDComm::FormatReport(const uint8_t* data, size_t length, HidReport& out, uint8_t reportId) {
   if (length > sizeof(out.data) - 2) return SetResult(kErrInsufficientBuffer);
   out.data[0] = reportId;
   if (length != 0) std::memcpy(out.data + 1, data, length);
   out.length = static_cast<uint32_t>(length + 1);
-  return SetResult(kOk);
-}
-
-int CHIDComm::FormatReportText(const char* text, HidReport& out) { return FormatReportText(text, out, 0); }
-
-int CHIDComm::FormatReport(const uint8_t* data, size_t length, HidReport& out) {
-  return FormatReport(data, length, out, 0);
-}
-
-int CHIDComm::CopyReportText(const char* text, HidReport& out) {
-  return CopyReport(reinterpret_cast<const uint8_t*>(text), std::strlen(text), out);
-}
-
-int CHIDComm::CopyReport(const uint8_t* data, size_t length, HidReport& out) {
-  if (length >= sizeof(out.data)) return SetResult(kErrInsufficientBuffer);
-  if (length != 0) std::memcpy(out.data, data, length);
-  out.length = static_cast<uint32_t>(length);
   return SetResult(kOk);
 }
 
@@ -156,16 +131,9 @@ int CStdHIDComm::OpenStored() {
   return Open(path);
 }
 
-int CStdHIDComm::OpenByIds(uint16_t vendor, uint16_t product, uint16_t index) {
-  SetVendorId(vendor);
-  SetProductId(product);
-  instanceIndex = index;
-  return OpenStored();
-}
-
 int CStdHIDComm::FindStored(std::string& pathOut) {
   if (vendorId == 0 || productId == 0) return SetResult(kResultSearchFailed);
-  return SetResult(Search(vendorId, productId, usagePage_, usage_, instanceIndex, pathOut));
+  return SetResult(Search(vendorId, productId, usagePage_, usage_, 0, pathOut));
 }
 
 int CStdHIDComm::FindDevice(uint16_t vendor, uint16_t product, uint16_t index, std::string& pathOut) {
@@ -188,27 +156,6 @@ int CStdHIDComm::Search(uint16_t vendor, uint16_t product, uint16_t usagePage, u
     }
   }
   return kErrFileNotFound;
-}
-
-void CStdHIDComm::SetVendorId(uint16_t id) {
-  vendorId = id;
-  usagePage_ = usage_ = 0;
-}
-
-void CStdHIDComm::SetProductId(uint16_t id) {
-  productId = id;
-  usagePage_ = usage_ = 0;
-}
-
-// ------------------------------------------------------------- CHIDCommMFC
-
-int CHIDCommMFC::OpenWatched(const std::string& path, const WindowObject* window) {
-  return OpenWatched(path, window ? window->GetMessageTarget() : nullptr);
-}
-
-int CHIDCommMFC::OpenWatchedByIds(uint16_t vendor, uint16_t product, const WindowObject* window,
-                                  uint16_t index) {
-  return OpenWatchedByIds(vendor, product, window ? window->GetMessageTarget() : nullptr, index);
 }
 
 }  // namespace qm27

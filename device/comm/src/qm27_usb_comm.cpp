@@ -1,7 +1,6 @@
 #include "qm27/comm/qm27_usb_comm.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "qm27/bytes/le.h"
 #include "trace.h"
@@ -119,7 +118,8 @@ int CQM27USBComm::FlashErase(uint8_t page) {
 namespace {
 // A transfer must stay inside one page.
 bool InsidePage(int offset, int count) {
-  return offset >= 0 && offset < kFlashPageSize && count >= 0 && offset + count <= kFlashPageSize;
+  constexpr int kPage = static_cast<int>(kFlashPageSize);
+  return offset >= 0 && offset < kPage && count >= 0 && offset + count <= kPage;
 }
 }  // namespace
 
@@ -179,7 +179,10 @@ void CQM27USBComm::SetTimeouts(int writeTimeoutMs, int replyTimeoutMs) {
   replyTimeoutMs_ = std::max(0, replyTimeoutMs);
 }
 
-void CQM27USBComm::EndCommand() { busy = 0; }
+void CQM27USBComm::EndCommand() {
+  ReturnReading();  // reports between commands go to the reader thread again
+  busy = 0;
+}
 
 int CQM27USBComm::RunSingle(const char* label, const CommandBytes& command, ReplyCheck check) {
   if (!BeginCommand()) return 0;
@@ -197,10 +200,8 @@ bool CQM27USBComm::Exchange(const char* label, const CommandBytes& command, Repl
 
   {
     std::lock_guard guard(replyLock);
-    commandBytes = command;
     expectedReply = command[0];
-    replyReceived = 0;
-    replySignalled = false;  // a late reply of an earlier command must not end this wait
+    replyReceived = 0;  // a late reply of an earlier command must not end this wait
   }
   trace::Report(label, report.data, report.length);
 
@@ -213,12 +214,17 @@ bool CQM27USBComm::Exchange(const char* label, const CommandBytes& command, Repl
     return Refuse(result != kOk ? LinkFailureOfResult(result) : LinkFailure::kDeviceError);
   }
 
+  // This thread reads the reply itself and wakes the moment it is readable.
+  ReadInputUntil(
+      [this] {
+        std::lock_guard guard(replyLock);
+        return replyReceived != 0;
+      },
+      replyTimeoutMs_);
   CommandBytes reply{};
   bool received;
   {
-    std::unique_lock guard(replyLock);
-    replyEvent.wait_for(guard, std::chrono::milliseconds(replyTimeoutMs_), [this] { return replySignalled; });
-    replySignalled = false;
+    std::lock_guard guard(replyLock);
     received = replyReceived != 0;
     expectedReply = 0;
     reply = awaitedReply_;
@@ -254,8 +260,6 @@ bool CQM27USBComm::OnInputReport(const uint8_t* report, size_t length) {
     auto complete = [&] {
       replyReceived = 1;
       awaitedReply_ = bytes;
-      replySignalled = true;
-      replyEvent.notify_all();
     };
     switch (code) {
       case kCodeFlashWrite:

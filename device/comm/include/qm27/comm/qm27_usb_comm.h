@@ -11,7 +11,6 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -31,7 +30,8 @@ inline constexpr uint16_t kMouseVersionNumber = 0x0200;
 // The product value the version command reports for the mice this tool is
 // made for; the default skin's "ProductID" carries the same value.
 inline constexpr uint32_t kMouseProductValue = 0x00000F27;
-inline constexpr int kFlashPageSize = 256;
+// Bytes in one flash page: the unit of erasing, and the most one transfer moves.
+inline constexpr size_t kFlashPageSize = 256;
 inline constexpr int kFlashPageCount = 16;
 inline constexpr int kDefaultCommandTimeoutMs = 1000;
 
@@ -130,8 +130,6 @@ class CQM27USBComm : public CHIDCommMFC {
   void GetProfileSteps(uint8_t dpiSteps[4], uint8_t reportRates[4]) const;
   CommandBytes GetReplyBytes() const;
 
-  int GetWriteTimeout() const { return writeTimeoutMs_; }
-  int GetReplyTimeout() const { return replyTimeoutMs_; }
   // Takes effect from the next report sent (a quick probe, or a test that
   // shortens only the command it makes fail).
   void SetTimeouts(int writeTimeoutMs, int replyTimeoutMs);
@@ -151,7 +149,6 @@ class CQM27USBComm : public CHIDCommMFC {
                 CommandBytes* replyOut = nullptr);
   int RunSingle(const char* label, const CommandBytes& command, ReplyCheck check = nullptr);
   void PostToWindow(uint32_t message, WParam wParam);
-  void DecodeModeInfo(const CommandBytes& reply);
 
   std::atomic<int> writeTimeoutMs_;
   std::atomic<int> replyTimeoutMs_;
@@ -160,14 +157,11 @@ class CQM27USBComm : public CHIDCommMFC {
   const uint32_t modeDpiChangeMessage_;
 
   std::atomic<int> busy{0};
-  CommandBytes commandBytes{};
 
-  // Guards everything the reader thread stores; replyEvent is signalled with
-  // it held, so a waiter reads the stored reply after its wait.
+  // Guards everything a report stores (on the reader thread, or on the
+  // command's own thread while it reads its reply).
   mutable std::mutex replyLock;
-  std::condition_variable replyEvent;
-  bool replySignalled = false;
-  int replyReceived = 0;
+  int replyReceived = 0;  // the awaited reply came; cleared as each report is sent
   uint32_t expectedReply = 0;
   CommandBytes replyBytes{};     // the last stored reply
   CommandBytes awaitedReply_{};  // the reply that completed the command in flight

@@ -46,7 +46,6 @@ inline constexpr unsigned kAccessRead = 1;
 inline constexpr unsigned kAccessWrite = 2;
 
 struct HidAttributes {
-  uint32_t size = sizeof(HidAttributes);
   uint16_t vendorId = 0;
   uint16_t productId = 0;
   uint16_t versionNumber = 0;
@@ -59,7 +58,6 @@ struct HidCaps {
   uint16_t inputReportByteLength = 0;  // longest input report, report id byte included
   uint16_t outputReportByteLength = 0;
   uint16_t featureReportByteLength = 0;
-  uint16_t reserved[17] = {};
   uint16_t numberLinkCollectionNodes = 0;
   uint16_t numberInputButtonCaps = 0;
   uint16_t numberInputValueCaps = 0;
@@ -72,34 +70,22 @@ struct HidCaps {
   uint16_t numberFeatureDataIndices = 0;
 };
 
-// One button-caps or value-caps record. Both begin with usage page and
-// report id; the value fields stay zero for buttons.
+// One button-caps or value-caps record: what the system and its tools use
+// of a field (string, designator, unit and physical items are parsed but
+// not kept). The value fields stay zero for buttons.
 struct HidFieldCaps {
   uint16_t usagePage = 0;
   uint8_t reportId = 0;
-  bool isAlias = false;
-  uint16_t bitField = 0;
   uint16_t linkCollection = 0;
   uint16_t linkUsage = 0;
-  uint16_t linkUsagePage = 0;
   bool isRange = false;
-  bool isStringRange = false;
-  bool isDesignatorRange = false;
   bool isAbsolute = false;
   // Value caps only.
-  bool hasNull = false;
   uint16_t bitSize = 0;
   uint16_t reportCount = 0;
-  uint32_t unitsExp = 0;
-  uint32_t units = 0;
   int32_t logicalMin = 0;
-  int32_t logicalMax = 0;
-  int32_t physicalMin = 0;
-  int32_t physicalMax = 0;
-  // Usage, string, designator and data index: min and max (equal when not a range).
+  // Usage and data index: min and max (equal when not a range).
   uint16_t usageMin = 0, usageMax = 0;
-  uint16_t stringMin = 0, stringMax = 0;
-  uint16_t designatorMin = 0, designatorMax = 0;
   uint16_t dataIndexMin = 0, dataIndexMax = 0;
 };
 
