@@ -4,6 +4,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "fixture_skin.h"
@@ -55,7 +57,10 @@ class MainWindowDouble : public test::RecordingWindow {
 
 class PageDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override { main_.resize(test::kMainWidth, test::kMainHeight); }
+  void SetUp() override {
+    ASSERT_TRUE(skin_.Made());
+    main_.resize(test::kMainWidth, test::kMainHeight);
+  }
 
   test::FixtureSkin skin_;
   MainWindowDouble main_;
@@ -174,22 +179,21 @@ TEST_F(PageDialogTest, ControlsFromRectangleKeysSitInPageCoordinates) {
 
 class WarningDlgTest : public PageDialogTest {
  protected:
-  // Runs the dialog modally; `action` acts on it once it is up.
+  // Runs the dialog modally, under a guard timer; `action` acts on it once
+  // it is up.
   int Run(CWarningDlg& dialog, std::function<void(CWarningDlg&)> action) {
-    QTimer::singleShot(0, &dialog, [&dialog, action] { action(dialog); });
-    return dialog.DoModal();
+    return test::RunModal(dialog, [&dialog, action] { action(dialog); });
   }
 };
 
 TEST_F(WarningDlgTest, OkEndsWithOneAndCancelWithTwo) {
   {
     CWarningDlg dialog(skin_.Ini(), "TestWarningDialog", &main_);
-    EXPECT_EQ(Run(dialog, [](CWarningDlg& d) { QTest::mouseClick(d.OkButton(), Qt::LeftButton); }),
-              win::kIdOk);
+    EXPECT_EQ(Run(dialog, [](CWarningDlg& d) { test::ClickButton(d, d.OkButton(), "OK"); }), win::kIdOk);
   }
   {
     CWarningDlg dialog(skin_.Ini(), "TestWarningDialog", &main_);
-    EXPECT_EQ(Run(dialog, [](CWarningDlg& d) { QTest::mouseClick(d.CancelButton(), Qt::LeftButton); }),
+    EXPECT_EQ(Run(dialog, [](CWarningDlg& d) { test::ClickButton(d, d.CancelButton(), "Cancel"); }),
               win::kIdCancel);
   }
   {
@@ -205,6 +209,7 @@ TEST_F(WarningDlgTest, DialogTakesItsWholePictureShapeAndButtons) {
   QRegion shape;
   bool isWindow = false;
   Run(dialog, [&](CWarningDlg& d) {
+    if (!test::ButtonsUp(d)) return;
     isWindow = d.isWindow();
     geometry = d.geometry();
     shape = d.mask();
@@ -270,6 +275,51 @@ TEST_F(WarningDlgTest, PressOnTheBodyMovesTheDialogNotItsOwner) {
   EXPECT_EQ(after - before, QPoint(10, 15));
   QCoreApplication::processEvents();
   EXPECT_TRUE(main_.presses.empty());
+}
+
+// The failures a statement reports, kept from the running test.
+template <typename Statement>
+std::vector<std::string> FailuresOf(Statement statement) {
+  ::testing::TestPartResultArray results;
+  {
+    ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+    statement();
+  }
+  std::vector<std::string> messages;
+  for (int i = 0; i < results.size(); ++i) messages.push_back(results.GetTestPartResult(i).message());
+  return messages;
+}
+
+TEST_F(WarningDlgTest, ClickingAButtonOfADialogWithoutSkinFailsWithTheReason) {
+  CWarningDlg dialog(skin_.Ini(), "NoPictureDialog", &main_);
+  int result = 0;
+  const auto failures = FailuresOf(
+      [&] { result = Run(dialog, [](CWarningDlg& d) { test::ClickButton(d, d.OkButton(), "OK"); }); });
+  EXPECT_EQ(result, test::kGuardResult);
+  EXPECT_THAT(failures, ::testing::ElementsAre(::testing::HasSubstr(
+                            "\"NoPictureDialog\" has no OK button (its skin did not load)")));
+}
+
+TEST_F(WarningDlgTest, ADialogThatNeverClosesFailsInsteadOfHanging) {
+  CWarningDlg dialog(skin_.Ini(), "TestWarningDialog", &main_);
+  int result = 0;
+  const auto failures = FailuresOf([&] {
+    result = test::RunModal(
+        dialog, [] {}, std::chrono::milliseconds(50));
+  });
+  EXPECT_EQ(result, test::kGuardResult);
+  EXPECT_THAT(failures, ::testing::ElementsAre(
+                            ::testing::HasSubstr("\"TestWarningDialog\" was still open after 50 ms")));
+}
+
+TEST(FixtureSkin, NamesTheStepThatFailed) {
+  qm27::testing::ScopedEnv nowhere("QM27T_TEST_SOURCE_DIR", "/nonexistent-qm27-source");
+  const test::FixtureSkin skin;
+  const ::testing::AssertionResult made = skin.Made();
+  EXPECT_FALSE(made);
+  EXPECT_THAT(made.message(),
+              ::testing::HasSubstr("copying /nonexistent-qm27-source/test/data/Setup.ini failed"));
 }
 
 }  // namespace
