@@ -240,7 +240,8 @@ void CListBoxEx::keyPressEvent(QKeyEvent* event) {
 
 void CListBoxEx::mouseDoubleClickEvent(QMouseEvent* event) {
   Window::mouseDoubleClickEvent(event);
-  if (!editable_) return;
+  // The right button opens context actions, the middle one nothing.
+  if (!editable_ || event->button() != Qt::LeftButton) return;
   const int row = indexAt(event->position().toPoint()).row();
   if (row >= 0) StartEdit(row);
 }

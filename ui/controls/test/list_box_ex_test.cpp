@@ -81,6 +81,16 @@ TEST_F(ListBoxExTest, NotEditableListOpensNoEditor) {
   EXPECT_EQ(list_.EditingRow(), -1);
 }
 
+TEST_F(ListBoxExTest, OnlyALeftDoubleClickOpensTheEditor) {
+  for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+    SCOPED_TRACE(button);
+    QTest::mouseDClick(list_.viewport(), button, {}, RowCentre(1));
+    EXPECT_EQ(list_.Editor(), nullptr);
+    EXPECT_EQ(list_.EditingRow(), -1);
+  }
+  OpenEditorOn(1);
+}
+
 TEST_F(ListBoxExTest, EnterCommitsAndPostsTheRow) {
   OpenEditorOn(1);
   QTest::keyClicks(list_.Editor(), "Jump");

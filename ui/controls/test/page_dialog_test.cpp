@@ -102,6 +102,14 @@ TEST_F(PageDialogTest, MaskCutsThePageShape) {
   EXPECT_TRUE(shape.contains(QPoint(199, 119)));
 }
 
+TEST_F(PageDialogTest, AMissingFirstControlKeyGivesAZeroRectangleNotTheWindows) {
+  TestPage page(skin_.Ini(), "NoControlKeyPage", &main_);
+  ASSERT_TRUE(page.Create());
+  EXPECT_EQ(page.WindowsRect(), QRect(40, 30, 200, 120));
+  EXPECT_EQ(page.buttonSkinRect, QRect(0, 0, 0, 0));
+  EXPECT_EQ(page.button->mapTo(&main_, QPoint(0, 0)), QPoint(0, 0));
+}
+
 TEST_F(PageDialogTest, MissingNormalImageStopsTheLoadAfterTheMove) {
   TestPage page(skin_.Ini(), "NoPicturePage", &main_);
   EXPECT_FALSE(page.Create());
@@ -187,19 +195,47 @@ class WarningDlgTest : public PageDialogTest {
 };
 
 TEST_F(WarningDlgTest, OkEndsWithOneAndCancelWithTwo) {
-  {
+  const struct {
+    const char* name;
+    std::function<void(CWarningDlg&)> action;
+    int result;
+  } cases[] = {
+      {"click OK", [](CWarningDlg& d) { test::ClickButton(d, d.OkButton(), "OK"); }, win::kIdOk},
+      {"click Cancel", [](CWarningDlg& d) { test::ClickButton(d, d.CancelButton(), "Cancel"); },
+       win::kIdCancel},
+      {"Escape", [](CWarningDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }, win::kIdCancel},
+      {"Enter", [](CWarningDlg& d) { QTest::keyClick(&d, Qt::Key_Return); }, win::kIdOk},
+      {"keypad Enter", [](CWarningDlg& d) { QTest::keyClick(&d, Qt::Key_Enter, Qt::KeypadModifier); },
+       win::kIdOk},
+      {"Enter on the focused Cancel",
+       [](CWarningDlg& d) {
+         if (!test::ButtonsUp(d)) return;
+         d.CancelButton()->setFocus();
+         QTest::keyClick(d.CancelButton(), Qt::Key_Return);
+       },
+       win::kIdCancel},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     CWarningDlg dialog(skin_.Ini(), "TestWarningDialog", &main_);
-    EXPECT_EQ(Run(dialog, [](CWarningDlg& d) { test::ClickButton(d, d.OkButton(), "OK"); }), win::kIdOk);
+    EXPECT_EQ(Run(dialog, c.action), c.result);
   }
-  {
-    CWarningDlg dialog(skin_.Ini(), "TestWarningDialog", &main_);
-    EXPECT_EQ(Run(dialog, [](CWarningDlg& d) { test::ClickButton(d, d.CancelButton(), "Cancel"); }),
-              win::kIdCancel);
-  }
-  {
-    CWarningDlg dialog(skin_.Ini(), "TestWarningDialog", &main_);
-    EXPECT_EQ(Run(dialog, [](CWarningDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }), win::kIdCancel);
-  }
+}
+
+TEST_F(WarningDlgTest, OkIsTheDefaultButton) {
+  CWarningDlg dialog(skin_.Ini(), "TestWarningDialog", &main_);
+  ASSERT_TRUE(dialog.Create());
+  ASSERT_NE(dialog.OkButton(), nullptr);
+  EXPECT_EQ(dialog.DefaultButton(), dialog.OkButton());
+  EXPECT_FALSE(dialog.CancelButton()->IsDefault());
+}
+
+TEST_F(WarningDlgTest, AMissingOkKeyPlacesOkOnAZeroRectangle) {
+  CWarningDlg dialog(skin_.Ini(), "NoOkKeyDialog", &main_);
+  ASSERT_TRUE(dialog.Create());
+  ASSERT_TRUE(test::ButtonsUp(dialog));
+  EXPECT_EQ(dialog.OkButton()->geometry(), QRect(0, 0, 0, 0)) << "not on the dialog's own rectangle";
+  EXPECT_EQ(dialog.CancelButton()->geometry(), QRect(88, 56, 56, 22));
 }
 
 TEST_F(WarningDlgTest, DialogTakesItsWholePictureShapeAndButtons) {

@@ -44,6 +44,9 @@ class CBitmapBtn : public win::Window<QAbstractButton> {
   int GetCheck() const { return checked_ ? 1 : 0; }
   void SetToggleMode(bool toggle);
   bool ToggleMode() const { return toggleMode_; }
+  // The dialog's default button: Enter clicks it. No change of look.
+  void SetDefault(bool isDefault) { default_ = isDefault; }
+  bool IsDefault() const { return default_; }
 
   // The picture shows "pressed" only while both flags are set; a button with
   // either flag cleared never shows its hover or pressed picture on its own,
@@ -81,6 +84,7 @@ class CBitmapBtn : public win::Window<QAbstractButton> {
   int id_ = 0;
   bool checked_ = false;
   bool toggleMode_ = false;
+  bool default_ = false;
   bool hover_ = false;
   QPixmap normal_, over_, down_, disabled_;
   bool picturesFromFiles_ = false;
