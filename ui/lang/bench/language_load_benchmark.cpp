@@ -12,7 +12,7 @@
 #include <new>
 #include <string>
 
-#include "qm27/xml/charset.h"
+#include "qm27/bytes/text_codec.h"
 #include "qm27/lang/language_strings.h"
 
 namespace {
@@ -52,14 +52,14 @@ std::string MakeLanguageFile(size_t targetBytes) {
   while (xml.size() < targetBytes) {
     xml += "  <Extra" + std::to_string(n++) + ">\n";
     for (const auto& key : qm27::lang::LanguageKeys()) {
-      std::string name = qm27::xml::Utf16ToUtf8(key.key);
+      std::string name = qm27::Utf8FromUtf16(key.key);
       xml += "    <" + name + ">鼠标 function &amp; text " + std::to_string(n) + "</" + name + ">\n";
     }
     xml += "  </Extra" + std::to_string(n - 1) + ">\n";
   }
   xml += "  <BMPMENU>\n";
   for (const auto& key : qm27::lang::LanguageKeys()) {
-    std::string name = qm27::xml::Utf16ToUtf8(key.key);
+    std::string name = qm27::Utf8FromUtf16(key.key);
     if (key.section == qm27::lang::kSectionBmpMenu)
       xml += "    <" + name + ">Text of " + name + "</" + name + ">\n";
   }
@@ -68,7 +68,7 @@ std::string MakeLanguageFile(size_t targetBytes) {
 }
 
 std::string ToUtf16Le(const std::string& utf8) {
-  std::u16string text = qm27::xml::Utf8ToUtf16(utf8);
+  std::u16string text = qm27::Utf16FromUtf8(utf8);
   std::string out = "\xFF\xFE";
   for (char16_t c : text) out += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
   return out;

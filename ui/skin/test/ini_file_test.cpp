@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "qm27/bytes/text_cases.h"
 #include "qm27/fs/testsupport.h"
 #include "qm27/skin/skin_catalogue.h"
 
@@ -191,6 +192,23 @@ TEST(CINIFile, LineEndsAndOddLines) {
   EXPECT_EQ(ini.ReadString("T", "k"), u"4");  // last line without a line end
   EXPECT_EQ(ini.ReadString("", "k"), u"");
 }
+
+// The shared text cases: a file that is not UTF-8 is read as Windows-1252
+// as a whole.
+class TextCaseDecoding : public ::testing::TestWithParam<qm27::testing::Utf8Case> {};
+
+TEST_P(TextCaseDecoding, TextThatIsNotUtf8IsWindows1252) {
+  const auto& c = GetParam();
+  EXPECT_EQ(DecodeIniBytes(c.bytes), c.valid ? c.decoded : c.asCp1252);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TextCaseDecoding, ::testing::ValuesIn(qm27::testing::kUtf8Cases),
+                         [](const ::testing::TestParamInfo<qm27::testing::Utf8Case>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace qm27::skin
