@@ -20,10 +20,13 @@ TEST_P(Utf8Input, DecodesWithOneReplacementPerBadByte) {
   EXPECT_EQ(Utf16FromUtf8(c.bytes), c.decoded);
 }
 
-TEST_P(Utf8Input, WellFormedTextSurvivesTheRoundTrip) {
-  const Utf8Case& c = GetParam();
-  if (!c.valid) GTEST_SKIP() << "not UTF-8";
-  EXPECT_EQ(Utf8FromUtf16(c.decoded), c.bytes);
+TEST(TextCodec, WellFormedTextSurvivesTheRoundTrip) {
+  for (const Utf8Case& c : kUtf8Cases) {
+    SCOPED_TRACE(c.name);
+    if (c.valid) {
+      EXPECT_EQ(Utf8FromUtf16(c.decoded), c.bytes);
+    }
+  }
 }
 
 TEST_P(Utf8Input, SequenceLengthCoversTheFirstCharacterOnly) {

@@ -3,6 +3,7 @@
 // that are not UTF-8 gives.
 #pragma once
 
+#include <ostream>
 #include <string_view>
 
 namespace qm27::testing {
@@ -17,6 +18,9 @@ struct Utf8Case {
   // not UTF-8 as a whole for the desktop's 8-bit text.
   std::u16string_view asCp1252;
 };
+
+// Parameterised tests print the case by its name.
+inline void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
 
 inline constexpr Utf8Case kUtf8Cases[] = {
     {"empty", "", true, u"", u""},
@@ -50,6 +54,8 @@ struct Utf16Case {
   std::u16string_view text;
   std::string_view utf8;
 };
+
+inline void PrintTo(const Utf16Case& c, std::ostream* os) { *os << c.name; }
 
 // UTF-16 to UTF-8: an unpaired surrogate becomes U+FFFD (EF BF BD).
 inline constexpr Utf16Case kUtf16Cases[] = {
