@@ -169,7 +169,9 @@ void CListBoxEx::CommitEdit() {
   QListWidgetItem* it = item(row);
   if (it) it->setText(editor_->text());
   CloseEdit();
-  if (it) win::PostMessage(parentWidget(), kMsgListBoxEdited, static_cast<WParam>(win::HandleOf(this)), row);
+  if (!it) return;
+  win::PostMessage(parentWidget(), kMsgListBoxEdited, static_cast<WParam>(win::HandleOf(this)), row);
+  emit itemEdited(row);
 }
 
 void CListBoxEx::CancelEdit() {
@@ -252,8 +254,9 @@ void CListBoxEx::changeEvent(QEvent* event) {
 }
 
 void CListBoxEx::OnCurrentRowChanged() {
-  if (userAction_)
-    win::PostMessage(parentWidget(), kMsgListBoxSelected, static_cast<WParam>(win::HandleOf(this)), 0);
+  if (!userAction_) return;
+  win::PostMessage(parentWidget(), kMsgListBoxSelected, static_cast<WParam>(win::HandleOf(this)), 0);
+  emit rowChosen(currentRow());
 }
 
 }  // namespace qm27
