@@ -13,6 +13,7 @@
 #include <string>
 
 #include "qm27/bytes/text_codec.h"
+#include "qm27/fs/testsupport.h"
 #include "qm27/lang/language_strings.h"
 
 namespace {
@@ -88,23 +89,11 @@ std::string ToGb2312(std::string utf8) {
   return out;
 }
 
-// A temporary folder for the files, removed at exit.
-struct TempDir {
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "qm27-lang-bench-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
-
+// The files live in a temporary folder removed at exit.
 fs::path WriteTemp(const std::string& name, const std::string& bytes) {
-  static TempDir dir;
-  std::ofstream(dir.path / name, std::ios::binary) << bytes;
-  return dir.path / name;
+  static const qm27::testing::TempFolder dir;
+  std::ofstream(dir.path() / name, std::ios::binary) << bytes;
+  return dir.path() / name;
 }
 
 void BM_LoadLanguageStrings(benchmark::State& state, const std::string& bytes, const char* name) {
