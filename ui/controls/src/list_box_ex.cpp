@@ -195,8 +195,14 @@ void CListBoxEx::CloseEdit() {
 
 bool CListBoxEx::eventFilter(QObject* watched, QEvent* event) {
   if (watched == editor_) {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    const int key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event)->key() : 0;
+    if (key == Qt::Key_Escape) {
       CancelEdit();
+      return true;
+    }
+    // Taken here: passed on, Enter would also press the dialog's default button.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      CommitEdit();
       return true;
     }
     if (event->type() == QEvent::FocusOut) CommitEdit();

@@ -10,6 +10,7 @@
 
 #include "fixture_skin.h"
 #include "qm27/controls/d_marker.h"
+#include "qm27/controls/list_box_ex.h"
 #include "qm27/controls/png_slider.h"
 #include "qm27/skin/skin_catalogue.h"
 
@@ -220,6 +221,22 @@ TEST_F(WarningDlgTest, OkEndsWithOneAndCancelWithTwo) {
     CWarningDlg dialog(skin_.Ini(), "TestWarningDialog", &main_);
     EXPECT_EQ(Run(dialog, c.action), c.result);
   }
+}
+
+TEST_F(WarningDlgTest, EnterInAListEditorCommitsTheRowAndLeavesTheDialogOpen) {
+  CWarningDlg dialog(skin_.Ini(), "TestWarningDialog", &main_);
+  QString row;
+  const int result = Run(dialog, [&](CWarningDlg& d) {
+    auto* list = new CListBoxEx(&d);
+    list->Create(QRect(8, 8, 140, 40), 5);
+    list->AddItem("Macro1", CListBoxEx::kText, true);
+    QTest::keyClicks(list->Editor(), "Burst");
+    QTest::keyClick(list->Editor(), Qt::Key_Return);
+    row = list->item(0)->text();
+    if (d.isVisible()) d.done(win::kIdCancel);
+  });
+  EXPECT_EQ(row, "Burst");
+  EXPECT_EQ(result, win::kIdCancel) << "the dialog was still open after the edit";
 }
 
 TEST_F(WarningDlgTest, OkIsTheDefaultButton) {
