@@ -171,5 +171,13 @@ TEST_F(AdvancePageTest, Screenshots) {
   EXPECT_FALSE(warningPicture.isNull());
 }
 
+TEST(AdvancePageWithoutSkin, BindsAndStoresNothing) {
+  testing::EmptySkin empty;
+  testing::FakeHost host(empty.Ini());
+  const ProfileSet before = host.profiles;
+  testing::AddUnskinnedPage<CAdvanceSettingPage>(host, empty.Ini());
+  EXPECT_EQ(testing::ChangedBytes(before, host.profiles), "");
+}
+
 }  // namespace
 }  // namespace qm27

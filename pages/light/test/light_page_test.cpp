@@ -207,5 +207,13 @@ TEST_F(LightPageTest, Screenshot) {
   EXPECT_NE(page_->grab().toImage(), shown);
 }
 
+TEST(LightPageWithoutSkin, BindsAndStoresNothing) {
+  testing::EmptySkin empty;
+  testing::FakeHost host(empty.Ini());
+  const LightTable before = host.lights;
+  testing::AddUnskinnedPage<CLightSettingPage>(host, empty.Ini());
+  EXPECT_EQ(testing::ChangedBytes(before, host.lights), "");
+}
+
 }  // namespace
 }  // namespace qm27

@@ -81,5 +81,13 @@ TEST_F(MousePicturePageTest, Screenshot) {
   EXPECT_NE(page_->grab().toImage(), wheel);
 }
 
+TEST(MousePicturePageWithoutSkin, HighlightIsSafe) {
+  testing::EmptySkin empty;
+  testing::FakeHost host(empty.Ini());
+  auto* page = testing::AddUnskinnedPage<CMousePicturePage>(host, empty.Ini());
+  page->HighlightButton(3);
+  EXPECT_TRUE(page->findChildren<CBitmapBtn*>().isEmpty());
+}
+
 }  // namespace
 }  // namespace qm27

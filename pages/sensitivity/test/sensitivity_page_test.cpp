@@ -236,5 +236,13 @@ TEST_F(SensitivityPageTest, Screenshot) {
   EXPECT_NE(page_->grab().toImage(), before);  // the checked selector is drawn
 }
 
+TEST(SensitivityPageWithoutSkin, BindsAndStoresNothing) {
+  testing::EmptySkin empty;
+  testing::FakeHost host(empty.Ini());
+  const ProfileSet before = host.profiles;
+  testing::AddUnskinnedPage<CSensitivityPage>(host, empty.Ini());
+  EXPECT_EQ(testing::ChangedBytes(before, host.profiles), "");
+}
+
 }  // namespace
 }  // namespace qm27

@@ -141,5 +141,13 @@ TEST_F(SystemPageTest, Screenshot) {
   EXPECT_NE(page_->grab().toImage(), shown);
 }
 
+TEST(SystemPageWithoutSkin, BindsAndStoresNothing) {
+  testing::EmptySkin empty;
+  testing::FakeHost host(empty.Ini());
+  const ProfileSet before = host.profiles;
+  testing::AddUnskinnedPage<CSystemSettingPage>(host, empty.Ini());
+  EXPECT_EQ(testing::ChangedBytes(before, host.profiles), "");
+}
+
 }  // namespace
 }  // namespace qm27

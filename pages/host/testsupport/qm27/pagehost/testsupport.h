@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -143,6 +144,30 @@ class FakeHost : public IPageHost {
  private:
   skin::CINIFile ini_;
 };
+
+// A skin folder whose Setup.ini has no sections: pages load nothing from it.
+class EmptySkin {
+ public:
+  EmptySkin() { std::ofstream(folder_.path() / "Setup.ini") << "; nothing\n"; }
+  skin::CINIFile Ini() const { return skin::CINIFile(folder_.path() / "Setup.ini"); }
+
+ private:
+  TempFolder folder_;
+};
+
+// A page of `host` made from a skin without its section: it creates no
+// controls, and binding it and passing it messages must still be safe.
+template <class Page>
+Page* AddUnskinnedPage(FakeHost& host, const skin::CINIFile& ini) {
+  auto* page = new Page(ini, host, &host.window);
+  host.pages[page->Role()] = page;
+  EXPECT_FALSE(page->Create());
+  page->Bind(host.Binding());
+  win::SendMessage(page, kWmCommand, 0, 0);
+  win::SendMessage(page, kMsgSliderPosition, 3, 0);
+  win::SendMessage(page, kMsgMarkerValue, 3, 0);
+  return page;
+}
 
 // The light table the mouse starts with: on, steady, default colours, middle times.
 inline LightTable DefaultLightTable() {
