@@ -113,8 +113,15 @@ void CQM27TUserToolsDlg::Apply() {
   const bool progressShown = ini_.Exists() && progress->Start(ProgressScreenRect());
   if (!ini_.Exists()) ShowMessage(QString::fromUtf8(kSkinFileErrorMessage));
 
+  // Built into copies: a profile that does not fit leaves the image and state as they were.
+  DeviceImage builtImage = *image_;
+  DeviceState builtState = state_;
   const BuildResult built =
-      BuildImage(profiles_.working, MacrosForApply(), profiles_.currentProfile, *image_, state_);
+      BuildImage(profiles_.working, MacrosForApply(), profiles_.currentProfile, builtImage, builtState);
+  if (built.ok) {
+    *image_ = builtImage;
+    state_ = builtState;
+  }
   if (!built.ok) {
     progress->Finish();
     char text[128];
