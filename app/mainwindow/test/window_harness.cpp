@@ -36,9 +36,10 @@ class RecordingPage : public CHostedPage {
   void TakeMacroSnapshot() override { ++PageLog(role).snapshots; }
 };
 
+// Where the default skin and language file were built: beside the executables.
 fs::path RuntimeDir() {
   const char* dir = std::getenv("QM27T_RUNTIME_DIR");
-  return dir ? fs::path(dir) : fs::path();
+  return dir && *dir ? fs::path(dir) : ProgramFolder();
 }
 
 }  // namespace
@@ -145,7 +146,10 @@ StartupStatus WindowHarness::Start(bool startHidden) {
   options.appFolder = appFolder_;
   options.startHidden = startHidden;
   options.applicationName = "qm27t-usertools";
-  options.hooks.addTrayIcon = [this] { ++trayAdds_; };
+  options.hooks.addTrayIcon = [this] {
+    ++trayAdds_;
+    if (onTrayAdded) onTrayAdded();
+  };
   options.hooks.removeTrayIcon = [this] { ++trayRemoves_; };
   options.hooks.trayEvent = [this](LParam event) { trayEvents.push_back(event); };
   options.hooks.toggleAutorun = [this] { ++autorunToggles; };

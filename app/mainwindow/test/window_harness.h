@@ -95,6 +95,7 @@ class WindowHarness {
   // What reached the other hooks.
   std::vector<LParam> trayEvents;
   int autorunToggles = 0;
+  std::function<void()> onTrayAdded;
   int exits = 0;
   void DestroyWindow() { window_.reset(); }
   int TrayRemoves() const { return trayRemoves_; }
