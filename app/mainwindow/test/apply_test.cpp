@@ -243,16 +243,25 @@ TEST(MainWindowApply, WithoutAMouseNothingHappens) {
   EXPECT_EQ(h.Pointer().writes, 0);
 }
 
-TEST(MainWindowApply, AProfileChangeOnTheMouseDuringTheApplyIsFollowedAfterIt) {
+TEST(MainWindowApply, AModeChangeDuringTheApplyIsHandledAfterIt) {
   WindowHarness h;
   ASSERT_EQ(h.Start(), StartupStatus::kRunning);
   CQM27TUserToolsDlg& w = h.Window();
   w.GetProfiles().working[0].fireSpeed = 125;  // a page to program
-  bool pressed = false;
-  QTimer::singleShot(50, [&] { pressed = w.Applying() && h.Mouse().SelectProfile(1); });
+  const auto& binds = PageLog(PageRole::kSensitivity).binds;
+  size_t bindsAtPost = 0;
+  bool posted = false, heldBack = false;
+  QTimer::singleShot(30, [&] {
+    if (!w.Applying()) return;
+    bindsAtPost = binds.size();
+    posted = w.PostMessage(RegisterMessage(kModeDpiChangeMessageName), 0, 0);
+  });
+  QTimer::singleShot(130, [&] { heldBack = w.Applying() && binds.size() == bindsAtPost; });
   h.Click(kBtnApply);
-  ASSERT_TRUE(pressed);
-  EXPECT_TRUE(test::WaitFor([&] { return w.CurrentProfile() == 1; }));
+  ASSERT_TRUE(posted);
+  EXPECT_TRUE(heldBack);
+  // Handled once the apply is over: the pages are bound again.
+  EXPECT_TRUE(test::WaitFor([&] { return binds.size() > bindsAtPost; }));
   EXPECT_TRUE(h.Messages().empty());
 }
 
