@@ -62,10 +62,12 @@ WantedPointerSettings WantedFor(const ProfileRecord& profile);
 bool ApplyPointerSettings(const ProfileRecord& profile, IPointerSystem& system);
 
 // The running desktop's settings: pointer speed and acceleration through the
-// X server's pointer control, wheel lines and double-click time through the
-// desktop's settings store. What the session does not offer reads as
-// kUnsupported.
+// X server's pointer control in an X11 session. What the session does not
+// offer reads as kUnsupported.
 std::unique_ptr<IPointerSystem> MakeDesktopPointerSystem();
+// The X server's pointer control on `display` (null: $DISPLAY); null when it
+// cannot be reached. Speed and acceleration only.
+std::unique_ptr<IPointerSystem> MakeX11PointerSystem(const char* display);
 
 // Settings kept in memory, for tests and for sessions without a desktop.
 class MemoryPointerSystem : public IPointerSystem {
