@@ -84,7 +84,12 @@ TEST(X11PointerSettings, SpeedAndPrecisionBecomeThePointerControl) {
   if (!std::filesystem::exists(kXvfb)) GTEST_SKIP() << "no Xvfb";
   PrivateXServer server;
   ASSERT_FALSE(server.Display().empty());
-  auto desktop = MakeX11PointerSystem(server.Display().c_str());
+  SCOPED_TRACE("display " + server.Display());
+  std::unique_ptr<IPointerSystem> desktop;
+  for (int attempt = 0; attempt < 50 && !desktop; ++attempt) {
+    desktop = MakeX11PointerSystem(server.Display().c_str());
+    if (!desktop) ::usleep(100000);
+  }
   ASSERT_NE(desktop, nullptr);
 
   // The server's default (2/1 beyond 4 pixels) is speed 10 with precision.
