@@ -183,11 +183,9 @@ StartupStatus CQM27TUserToolsDlg::Initialise() {
 
 void CQM27TUserToolsDlg::ConnectionThread() {
   Step("connection:open");
-  connectionRead_ = false;
   if (!ConnectDevice(nullptr)) return;
   if (ReadImage(*comm_, *image_) && ReadState(*comm_, state_)) {
     profiles_.currentProfile = MergeDeviceIntoProfiles(*image_, state_, profiles_.working, profiles_.applied);
-    connectionRead_ = true;
     Step("connection:read");
   }
 }

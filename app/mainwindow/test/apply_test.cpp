@@ -265,5 +265,19 @@ TEST(MainWindowApply, AModeChangeDuringTheApplyIsHandledAfterIt) {
   EXPECT_TRUE(h.Messages().empty());
 }
 
+TEST(MainWindowApply, AnUnplugDuringTheApplyFailsItThenHidesTheWindow) {
+  WindowHarness h;
+  ASSERT_EQ(h.Start(), StartupStatus::kRunning);
+  CQM27TUserToolsDlg& w = h.Window();
+  const auto applied = SetBytes(w.GetProfiles().applied);
+  h.Mouse().UnplugAtCommand(h.Mouse().CommandsReceived() + 10);
+  h.Click(kBtnApply);
+  EXPECT_EQ(h.Messages(), std::vector<std::string>{"保存至存储器数据失败！"});
+  EXPECT_EQ(SetBytes(w.GetProfiles().applied), applied);
+  EXPECT_TRUE(test::SlotFileBytes(h.ConfigFolder(), 0).empty());
+  // The lost mouse is handled once the apply is over.
+  EXPECT_TRUE(test::WaitFor([&] { return !w.isVisible() && !w.IsMyDeivce(); }));
+}
+
 }  // namespace
 }  // namespace qm27

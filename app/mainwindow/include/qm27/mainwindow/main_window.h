@@ -229,7 +229,6 @@ class CQM27TUserToolsDlg : public win::Window<QDialog>, public IPageHost {
   uint32_t keyStatusMessage_ = 0;
   uint32_t modeChangeMessage_ = 0;
   bool isMyDevice_ = false;
-  bool connectionRead_ = false;
   bool initialised_ = false;
   bool tornDown_ = false;
   // The debounced request.
