@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <fstream>
+#include <string>
 
 #include "window_harness.h"
 
@@ -12,6 +14,21 @@ namespace qm27 {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Resident set of this process in MiB (VmRSS of /proc/self/status).
+double ResidentMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  double kib = 0;
+  while (status >> key) {
+    if (key == "VmRSS:") {
+      status >> kib;
+      break;
+    }
+    status.ignore(1 << 12, '\n');
+  }
+  return kib / 1024;
+}
 
 void BM_StartupUntilTray(benchmark::State& state) {
   const bool mouse = state.range(0) != 0;
@@ -33,6 +50,27 @@ void BM_StartupUntilTray(benchmark::State& state) {
   }
   state.counters["whole_ms"] = wholeMs / static_cast<double>(state.iterations());
 }
+
+// The process's resident memory with the window up (the test's virtual mouse
+// and Qt included): hidden after a "/s" start, then shown on every tab.
+void BM_ResidentMemory(benchmark::State& state) {
+  for (auto _ : state) {
+    state.counters["before_MiB"] = ResidentMiB();
+    test::WindowHarness harness;
+    if (harness.Start(/*startHidden=*/true) != StartupStatus::kRunning)
+      state.SkipWithError("start-up failed");
+    test::Pump(std::chrono::milliseconds(200));
+    state.counters["hidden_MiB"] = ResidentMiB();
+
+    harness.Window().show();
+    for (MainButton tab : {kBtnLightTab, kBtnSensitivityTab, kBtnAdvanceTab, kBtnKeyDefineTab}) {
+      harness.Click(tab);
+      harness.Window().grab();  // painted as on a screen
+    }
+    state.counters["shown_MiB"] = ResidentMiB();
+  }
+}
+BENCHMARK(BM_ResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupUntilTray)
     ->Arg(1)
     ->Arg(0)

@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QThread>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <thread>
 
@@ -178,6 +180,9 @@ StartupStatus CQM27TUserToolsDlg::Initialise() {
   } else {
     hide();
   }
+  // The skin's full-window pictures were decoded only to cut the controls'
+  // pieces from them; give the heap they leave back to the system.
+  malloc_trim(0);
   return StartupStatus::kRunning;
 }
 
