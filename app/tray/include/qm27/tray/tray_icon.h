@@ -23,12 +23,11 @@
 
 #include "qm27/autostart/autorun.h"
 #include "qm27/msg/message.h"
+#include "qm27/tray/xp_menu.h"
 
 class QSystemTrayIcon;
 
 namespace qm27 {
-
-class CXPMenu;
 
 // The tray's identifiers and commands.
 inline constexpr int kTrayIconId = 128;
