@@ -14,22 +14,24 @@ namespace qm27 {
 namespace fs = std::filesystem;
 namespace {
 
+using T = CTrayIcon;
+
 // The skin's pictures of the icon identifiers, each drawn at 16 and 32 pixels.
 const char* IconBaseName(int iconId) {
   switch (iconId) {
-    case kIconApplication: return "tray_app";
-    case kIconAutorunOn: return "tray_autorun-on";
-    case kIconAutorunOff: return "tray_autorun-off";
+    case T::kIconApplication: return "tray_app";
+    case T::kIconAutorunOn: return "tray_autorun-on";
+    case T::kIconAutorunOff: return "tray_autorun-off";
     default: return nullptr;
   }
 }
 
 LParam MouseMessageOf(QSystemTrayIcon::ActivationReason reason) {
   switch (reason) {
-    case QSystemTrayIcon::DoubleClick: return kWmLButtonDblClk;
-    case QSystemTrayIcon::Context: return kWmRButtonDown;
-    case QSystemTrayIcon::Trigger: return kWmLButtonDown;
-    case QSystemTrayIcon::MiddleClick: return kWmMButtonDown;
+    case QSystemTrayIcon::DoubleClick: return T::kWmLButtonDblClk;
+    case QSystemTrayIcon::Context: return T::kWmRButtonDown;
+    case QSystemTrayIcon::Trigger: return T::kWmLButtonDown;
+    case QSystemTrayIcon::MiddleClick: return T::kWmMButtonDown;
     default: return 0;
   }
 }
@@ -130,17 +132,5 @@ void CTrayIcon::OpenTheMenu() {
 }
 
 void CTrayIcon::ToggleAutorun() { autorun_.ToggleAutorun(); }
-
-void CTrayIcon::ShowMainPanel(QWidget* window, bool identified) {
-  if (!window) return;
-  if (identified) {
-    window->showNormal();
-    window->raise();
-    window->activateWindow();
-    return;
-  }
-  window->hide();
-  win::MessageBox(nullptr, Text(lang::LanguageId::OpenDeviceWarning));
-}
 
 }  // namespace qm27

@@ -22,6 +22,7 @@ namespace qm27 {
 namespace {
 
 namespace fs = std::filesystem;
+using T = CTrayIcon;
 using qm27::testing::TempFolder;
 
 fs::path RuntimeDir() { return qEnvironmentVariable("QM27T_RUNTIME_DIR").toStdString(); }
@@ -60,7 +61,7 @@ class Tray : public ::testing::Test {
   }
 
   CXPMenu* OpenMenu() {
-    tray.OnCallback(kWmRButtonDown);
+    tray.OnCallback(T::kWmRButtonDown);
     CXPMenu* menu = tray.OpenMenu();
     if (menu) {
       EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
@@ -76,12 +77,12 @@ class Tray : public ::testing::Test {
 };
 
 TEST_F(Tray, TheSkinHasTheThreeIcons) {
-  for (int id : {kIconApplication, kIconAutorunOn, kIconAutorunOff}) {
+  for (int id : {T::kIconApplication, T::kIconAutorunOn, T::kIconAutorunOff}) {
     const QIcon icon = LoadIconResource(RuntimeDir(), id);
     EXPECT_FALSE(icon.pixmap(16, 16).isNull()) << id;
   }
   EXPECT_TRUE(LoadIconResource(RuntimeDir(), 129).isNull());
-  EXPECT_TRUE(LoadIconResource(temp.path(), kIconApplication).isNull());
+  EXPECT_TRUE(LoadIconResource(temp.path(), T::kIconApplication).isNull());
 }
 
 TEST_F(Tray, RightButtonOpensTheMenuWithItsThreeCommands) {
@@ -94,10 +95,10 @@ TEST_F(Tray, RightButtonOpensTheMenuWithItsThreeCommands) {
   EXPECT_TRUE(actions[2]->isSeparator());
   EXPECT_EQ(actions[3]->text(), Text(lang::LanguageId::Exit));
   EXPECT_FALSE(actions[0]->text().isEmpty());
-  EXPECT_EQ(CXPMenu::CommandOf(actions[0]), kCmdShowMainPanel);
-  EXPECT_EQ(CXPMenu::CommandOf(actions[1]), kCmdToggleAutorun);
+  EXPECT_EQ(CXPMenu::CommandOf(actions[0]), T::kCmdShowMainPanel);
+  EXPECT_EQ(CXPMenu::CommandOf(actions[1]), T::kCmdToggleAutorun);
   EXPECT_EQ(CXPMenu::CommandOf(actions[2]), 0);
-  EXPECT_EQ(CXPMenu::CommandOf(actions[3]), kCmdExit);
+  EXPECT_EQ(CXPMenu::CommandOf(actions[3]), T::kCmdExit);
   // Every text fits: the menu is as wide as it must be for the longest one,
   // and never narrower than 100.
   int widest = 0;
@@ -135,34 +136,35 @@ TEST_F(Tray, ChoosingAnItemSendsItsCommandToTheWindow) {
 }
 
 TEST_F(Tray, LeftDoubleClickShowsTheMainPanelAndOtherClicksDoNothing) {
-  for (LParam other : {kWmLButtonDown, kWmRButtonUp, kWmMButtonDown, LParam{0}}) tray.OnCallback(other);
+  for (LParam other : {T::kWmLButtonDown, T::kWmRButtonUp, T::kWmMButtonDown, LParam{0}})
+    tray.OnCallback(other);
   QCoreApplication::processEvents();
   EXPECT_TRUE(window.commands.empty());
   EXPECT_EQ(tray.OpenMenu(), nullptr);
-  tray.OnCallback(kWmLButtonDblClk);
-  EXPECT_EQ(window.commands, std::vector<uint16_t>{kCmdShowMainPanel}) << "sent, not posted";
+  tray.OnCallback(T::kWmLButtonDblClk);
+  EXPECT_EQ(window.commands, std::vector<uint16_t>{T::kCmdShowMainPanel}) << "sent, not posted";
 }
 
 TEST_F(Tray, TheAutorunItemShowsTheStateFoundWhenTheMenuOpens) {
   auto iconOf = [](QAction* a) { return a->property("qm27Icon").toInt(); };
   CXPMenu* menu = OpenMenu();
   ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(iconOf(menu->actions()[1]), kIconAutorunOff);
-  EXPECT_EQ(iconOf(menu->actions()[0]), kIconApplication);
+  EXPECT_EQ(iconOf(menu->actions()[1]), T::kIconAutorunOff);
+  EXPECT_EQ(iconOf(menu->actions()[0]), T::kIconApplication);
   menu->close();
 
   tray.ToggleAutorun();  // command 0x6003
   EXPECT_TRUE(autostart::IsAutorunOn(entry));
   menu = OpenMenu();
   ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(iconOf(menu->actions()[1]), kIconAutorunOn);
+  EXPECT_EQ(iconOf(menu->actions()[1]), T::kIconAutorunOn);
   menu->close();
 
   // Changed behind the program's back: the next menu shows it as found.
   autostart::WriteAutorun(entry, false, "/x");
   menu = OpenMenu();
   ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(iconOf(menu->actions()[1]), kIconAutorunOff);
+  EXPECT_EQ(iconOf(menu->actions()[1]), T::kIconAutorunOff);
   EXPECT_FALSE(tray.AutorunRemembered());
 }
 
@@ -194,32 +196,6 @@ TEST_F(Tray, ItemsAreDrawnWithTheTwoFillsAndTheSelectionOutline) {
   QImage sheet(image.width() * 3, image.height() * 3, QImage::Format_RGB32);
   QPainter(&sheet).drawImage(sheet.rect(), image);
   EXPECT_TRUE(sheet.save(dir + "/tray_menu.png"));
-}
-
-TEST_F(Tray, ShowMainPanelShowsAnIdentifiedMouseAndWarnsOtherwise) {
-  CTrayIcon::ShowMainPanel(&window, true);
-  EXPECT_TRUE(window.isVisible());
-
-  QString shown;
-  bool guardFired = false;
-  QTimer guard;
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, [&] {
-    guardFired = true;
-    if (QWidget* w = QApplication::activeModalWidget()) w->close();
-  });
-  guard.start(10000);
-  QTimer::singleShot(50, [&shown] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      shown = box->text();
-      box->accept();
-    }
-  });
-  CTrayIcon::ShowMainPanel(&window, false);
-  EXPECT_FALSE(guardFired);
-  EXPECT_FALSE(window.isVisible());
-  EXPECT_EQ(shown, Text(lang::LanguageId::OpenDeviceWarning));
-  EXPECT_FALSE(shown.isEmpty());
 }
 
 TEST_F(Tray, WithoutANotificationAreaAddFailsAndSaysSoOnce) {

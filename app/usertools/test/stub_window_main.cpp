@@ -24,7 +24,7 @@ bool EnvIs(const char* name, const char* value) {
 
 class StubWindow : public qm27::win::Window<QWidget> {
  public:
-  explicit StubWindow(const qm27::MainWindowOptions& options) : tray_(this, options.appFolder) {
+  explicit StubWindow(const qm27::AppStartOptions& options) : tray_(this, options.appFolder) {
     resize(200, 100);
     setProperty("IsMyDeivce", EnvIs("QM27T_STUB_IDENTIFIED", "1") ? 1 : 0);
     Log(std::string("created hidden=") + (options.hidden ? "1" : "0") + " name=" + options.appName);
@@ -35,7 +35,7 @@ class StubWindow : public qm27::win::Window<QWidget> {
 
  protected:
   qm27::MessageResult OnMessage(uint32_t message, qm27::WParam wParam, qm27::LParam) override {
-    if (message == qm27::kWmCommand && qm27::win::CommandId(wParam) == qm27::kCmdExit) {
+    if (message == qm27::kWmCommand && qm27::win::CommandId(wParam) == qm27::CTrayIcon::kCmdExit) {
       Log("exit");
       deleteLater();
     }
@@ -51,7 +51,7 @@ class StubWindow : public qm27::win::Window<QWidget> {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return qm27::RunUserTools(argc, argv, [](const qm27::MainWindowOptions& options) -> QWidget* {
+  return qm27::RunUserTools(argc, argv, [](const qm27::AppStartOptions& options) -> QWidget* {
     if (EnvIs("QM27T_STUB_FATAL", "1")) {
       Log("fatal");
       return nullptr;

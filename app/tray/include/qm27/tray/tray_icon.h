@@ -29,23 +29,8 @@ class QSystemTrayIcon;
 
 namespace qm27 {
 
-// The tray's identifiers and commands.
-inline constexpr int kTrayIconId = 128;
-inline constexpr int kIconApplication = 128;
-inline constexpr int kIconAutorunOn = 135;
-inline constexpr int kIconAutorunOff = 136;
-inline constexpr uint16_t kCmdExit = 0x6001;
-inline constexpr uint16_t kCmdShowMainPanel = 0x6002;
-inline constexpr uint16_t kCmdToggleAutorun = 0x6003;
-// The mouse messages the callback carries.
-inline constexpr LParam kWmLButtonDown = 0x0201;
-inline constexpr LParam kWmLButtonDblClk = 0x0203;
-inline constexpr LParam kWmRButtonDown = 0x0204;
-inline constexpr LParam kWmRButtonUp = 0x0205;
-inline constexpr LParam kWmMButtonDown = 0x0207;
-
 // The icon of an identifier (128 the application, 135 autorun on, 136
-// autorun off) from the skin's pictures in the program folder; null when
+// autorun off, see CTrayIcon) from the skin's pictures in the program folder; null when
 // the pictures are missing.
 QIcon LoadIconResource(const std::filesystem::path& appFolder, int iconId);
 
@@ -53,6 +38,21 @@ class CTrayIcon : public QObject {
   Q_OBJECT
 
  public:
+  // The tray's identifiers and the window commands of its menu.
+  static constexpr int kTrayIconId = 128;
+  static constexpr int kIconApplication = 128;
+  static constexpr int kIconAutorunOn = 135;
+  static constexpr int kIconAutorunOff = 136;
+  static constexpr uint16_t kCmdExit = 0x6001;
+  static constexpr uint16_t kCmdShowMainPanel = 0x6002;
+  static constexpr uint16_t kCmdToggleAutorun = 0x6003;
+  // The mouse messages the callback carries.
+  static constexpr LParam kWmLButtonDown = 0x0201;
+  static constexpr LParam kWmLButtonDblClk = 0x0203;
+  static constexpr LParam kWmRButtonDown = 0x0204;
+  static constexpr LParam kWmRButtonUp = 0x0205;
+  static constexpr LParam kWmMButtonDown = 0x0207;
+
   // `window` is the main window: it receives the callback and the commands.
   // The autorun entry and the executable are those of this user and program
   // unless given.
@@ -76,11 +76,6 @@ class CTrayIcon : public QObject {
 
   // The menu opened by the last right button press while it is open; null otherwise.
   CXPMenu* OpenMenu() const { return menu_; }
-
-  // Command 0x6002 once the window has run its device identification:
-  // identified, the window is shown, raised and activated; otherwise it is
-  // hidden and the "no mouse" text is shown in a message box.
-  static void ShowMainPanel(QWidget* window, bool identified);
 
  private:
   void OpenTheMenu();

@@ -33,12 +33,12 @@ class QSocketNotifier;
 
 namespace qm27 {
 
-struct MainWindowOptions {
+struct AppStartOptions {
   std::string appName;              // the executable's file name without extension
   std::filesystem::path appFolder;  // the executable's folder
   bool hidden = false;              // "/s" on the command line
 };
-using MainWindowFactory = std::function<QWidget*(const MainWindowOptions& options)>;
+using MainWindowFactory = std::function<QWidget*(const AppStartOptions& options)>;
 
 class CQM27TUserToolsApp {
  public:
@@ -66,7 +66,7 @@ class CQM27TUserToolsApp {
   int& argc_;
   char** argv_;
   MainWindowFactory factory_;
-  MainWindowOptions options_;
+  AppStartOptions options_;
   std::unique_ptr<instance::SingleInstance> instance_;
   std::unique_ptr<QApplication> qtApp_;
   QSocketNotifier* notifier_ = nullptr;
