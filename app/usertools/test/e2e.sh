@@ -26,6 +26,15 @@ click_in() {
   xdotool mousemove --sync $((wx + rx + rw / 2)) $((wy + ry + rh / 2)) click "${3:-1}"
 }
 
+step "start with /s: the tray icon and no window"
+start_app /S
+until_ok 20 has_tray_icon || fail "no tray icon with /s"
+sleep 1
+[ -z "$(main_window)" ] || fail "the window shows with /s"
+"$bin/qm27t-usertools" EXIT >/dev/null 2>&1 || fail "the exit copy failed"
+until_ok 10 gone "$app" || fail "exit did not end the running copy"
+wait "$app" || fail "the tool ended with an error"
+
 step "start"
 started=$(date +%s%N)
 start_app
@@ -85,11 +94,23 @@ shot tray-menu
 xdotool key Escape
 until_ok 10 menu_closed || fail "the tray menu did not close"
 
+# choose Y: opens the tray menu and clicks the item whose middle is Y pixels down.
+choose() {
+  xdotool mousemove --sync "$tx" "$ty" click 3
+  until_ok 10 menu_open || fail "no tray menu"
+  read -r _ menuX menuY _ _ <<<"$(windows | awk '$4 >= 100 && $5 == 73 { print; exit }')"
+  xdotool mousemove --sync $((menuX + 50)) $((menuY + $1)) click 1
+  until_ok 10 menu_closed || fail "the tray menu did not close"
+}
+entry=$XDG_CONFIG_HOME/autostart/QM27T-UserTools.desktop
+step "autorun on and off from the tray menu"
+choose $((22 + 11))
+until_ok 5 grep -qx "Exec=$bin/qm27t-usertools /s" "$entry" || fail "autorun did not go on"
+choose $((22 + 11))
+until_ok 5 grep -qx "Hidden=true" "$entry" || fail "autorun did not go off"
+
 step "exit from the tray menu"
-xdotool mousemove --sync "$tx" "$ty" click 3
-until_ok 10 menu_open || fail "no tray menu"
-read -r _ menuX menuY _ _ <<<"$(windows | awk '$4 >= 100 && $5 == 73 { print; exit }')"
-xdotool mousemove --sync $((menuX + 50)) $((menuY + 22 + 22 + 7 + 11)) click 1
+choose $((22 + 22 + 7 + 11))
 until_ok 10 gone "$app" || fail "the tool did not end"
 wait "$app" || fail "the tool ended with an error"
 step "passed; pictures in $shots"
