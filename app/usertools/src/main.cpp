@@ -70,7 +70,8 @@ QWidget* CreateMainWindow(const AppStartOptions& start) {
   options.hooks.exit = [parts] {
     if (parts->window) parts->window->deleteLater();
   };
-  if (!demoScreenshot.isEmpty()) options.showMessage = [](QWidget*, const QString& text) { PrintMessage(text); };
+  if (!demoScreenshot.isEmpty())
+    options.showMessage = [](QWidget*, const QString& text) { PrintMessage(text); };
 
   auto* window = new CQM27TUserToolsDlg(std::move(options));
   parts->window = window;

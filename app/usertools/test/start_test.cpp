@@ -131,6 +131,7 @@ class AppStart : public ::testing::Test {
   TempFolder temp;
   fs::path runtime = [this] {
     fs::create_directory(temp.path() / "runtime");
+    fs::permissions(temp.path() / "runtime", fs::perms::owner_all);
     return temp.path() / "runtime";
   }();
   fs::path log = temp.path() / "window.log";
