@@ -62,7 +62,8 @@ QT_QPA_PLATFORM=offscreen QM27T_DEMO_SCREENSHOT=$PWD/$shot "$bin/qm27t-usertools
 app=$!
 wait "$app" || true
 app=
-cat "$demo/app.log"
+# Qt's offscreen platform says what it cannot do (raise, window masks).
+grep -v '^This plugin does not support' "$demo/app.log" || true
 if grep -q '^message: ' "$demo/app.log"; then
   echo "demo: the tool reported a failure (above)" >&2
   exit 1
