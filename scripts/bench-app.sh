@@ -18,11 +18,26 @@ source app/usertools/test/xsession.sh
 start_session
 vmouse_say latency 1
 
-memory() { awk '/^Rss:/ { r = $2 } /^Pss:/ { p = $2 } END { printf "RSS %.1f MB, PSS %.1f MB", r / 1024, p / 1024 }' \
-  "/proc/$app/smaps_rollup"; }
+memory() {
+  awk '/^Rss:/ { r = $2 } /^Pss:/ { p = $2 } /^Pss_Anon:/ { a = $2 } /^Pss_File:/ { f = $2 } END {
+    printf "RSS %.1f MB, PSS %.1f MB (anonymous %.1f MB, files %.1f MB)", r / 1024, p / 1024, a / 1024, f / 1024 }' \
+    "/proc/$app/smaps_rollup"
+}
+# "tid switches" per live thread. Threads that end between two samples take
+# their counts with them, so the rate sums the threads present in both.
 switches() {
-  cat /proc/"$app"/task/*/status 2>/dev/null |
-    awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { s += $2 } END { print s }'
+  local t
+  for t in /proc/"$app"/task/*; do
+    awk -v tid="${t##*/}" '/^(voluntary|nonvoluntary)_ctxt_switches:/ { s += $2 } END { print tid, s }' \
+      "$t/status" 2>/dev/null || true
+  done
+}
+# rate "BEFORE" "AFTER" SECONDS
+rate() {
+  awk -v seconds="$3" 'NR == FNR { before[$1] = $2; next }
+    ($1 in before) { sum += $2 - before[$1]; both++ } END {
+      printf "%.2f/s over %d s (%d threads present throughout)", sum / seconds, seconds, both }' \
+    <(echo "$1") <(echo "$2")
 }
 threads() { ls /proc/"$app"/task | wc -l; }
 end_app() {
@@ -49,7 +64,7 @@ before=$(switches)
 sleep 60
 after=$(switches)
 step "hidden, after a minute idle: $(memory), $(threads) threads"
-step "idle wake-ups, hidden: $(awk -v a="$before" -v b="$after" 'BEGIN { printf "%.2f", (b - a) / 60 }')/s over 60 s"
+step "idle wake-ups, hidden: $(rate "$before" "$after" 60)"
 
 "$bin/qm27t-usertools" >/dev/null 2>&1  # a second copy brings the window forward
 until_ok 10 has_main_window || fail "the window did not come forward"
@@ -58,5 +73,5 @@ before=$(switches)
 sleep 30
 after=$(switches)
 step "shown: $(memory)"
-step "idle wake-ups, shown: $(awk -v a="$before" -v b="$after" 'BEGIN { printf "%.2f", (b - a) / 30 }')/s over 30 s"
+step "idle wake-ups, shown: $(rate "$before" "$after" 30)"
 end_app

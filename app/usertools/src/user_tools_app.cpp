@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
+
+#include <malloc.h>
 
 #include <cstdio>
 
@@ -33,6 +36,31 @@ void BringForward(QWidget* window) {
     modal->activateWindow();
   }
 }
+
+// The tool spends most of its life hidden in the tray. The start-up (skin
+// decoding, the mouse read) and each showing of the window free more heap
+// than they keep, and glibc holds on to freed memory; giving it back when
+// the window goes out of sight keeps the resident size of the hidden tool
+// small.
+class HeapTrimmer : public QObject {
+ public:
+  explicit HeapTrimmer(QObject* parent) : QObject(parent) {
+    timer_.setSingleShot(true);
+    timer_.setInterval(kSettleMs);
+    connect(&timer_, &QTimer::timeout, [] { malloc_trim(0); });
+  }
+  void Soon() { timer_.start(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide) Soon();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  static constexpr int kSettleMs = 1000;  // objects deleted later are gone by then
+  QTimer timer_;
+};
 
 }  // namespace
 
@@ -86,6 +114,9 @@ bool CQM27TUserToolsApp::InitInstance() {
   if (!window) return false;
   window_ = window;
   if (options_.hidden) window->hide();
+  auto* trimmer = new HeapTrimmer(window);
+  window->installEventFilter(trimmer);
+  trimmer->Soon();  // after the start-up
   QObject::connect(window, &QObject::destroyed, qtApp_.get(), [] { QCoreApplication::quit(); });
   return true;
 }

@@ -45,14 +45,20 @@ tray=$(tray_icon)
 [ -n "$tray" ] || fail "no tray icon"
 shot start
 
+# changed_shot NAME PREVIOUS: a picture that differs from PREVIOUS (the
+# window may take a moment to repaint on a loaded machine).
+changed_shot() {
+  shot "$1"
+  ! cmp -s "$2" "$shots/$1.png"
+}
 previous=$shots/start.png
 for tab in KeyLightSettingRect KeySensitivitySettingRect KeyAdvanceSettingRect KeyKeyDefineSettingRect; do
   click_in "$main" "$(skin_rect MainWindow "$tab")"
-  sleep 0.4
   name=tab-${tab#Key}
   name=${name%SettingRect}
-  shot "$name"
-  cmp -s "$previous" "$shots/$name.png" && fail "the picture did not change for $tab"
+  until_ok 5 changed_shot "$name" "$previous" || fail "the picture did not change for $tab"
+  sleep 0.3
+  shot "$name"  # once the page has settled
   previous=$shots/$name.png
 done
 
