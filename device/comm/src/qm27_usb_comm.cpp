@@ -201,6 +201,9 @@ bool CQM27USBComm::Exchange(const char* label, const CommandBytes& command, Repl
     expectedReply = command[0];
     replyReceived = 0;
     replySignalled = false;  // a late reply of an earlier command must not end this wait
+    // The end of a reader that has since been replaced by a new one (the
+    // device came back) must not end it either.
+    if (IsReaderRunning()) readerEnded_ = false;
   }
   trace::Report(label, report.data, report.length);
 
@@ -215,17 +218,20 @@ bool CQM27USBComm::Exchange(const char* label, const CommandBytes& command, Repl
 
   CommandBytes reply{};
   bool received;
+  bool readerGone;
   {
     std::unique_lock guard(replyLock);
-    replyEvent.wait_for(guard, std::chrono::milliseconds(replyTimeoutMs_), [this] { return replySignalled; });
+    replyEvent.wait_for(guard, std::chrono::milliseconds(replyTimeoutMs_),
+                        [this] { return replySignalled || readerEnded_; });
     replySignalled = false;
     received = replyReceived != 0;
+    readerGone = readerEnded_;
     expectedReply = 0;
     reply = awaitedReply_;
   }
   if (!received) {
     // A reader that ended has lost the device: the reply cannot come.
-    const bool gone = !IsOpen() || !IsReaderRunning();
+    const bool gone = readerGone || !IsOpen() || !IsReaderRunning();
     trace::ResultLine(gone ? kErrDeviceNotConnected : kErrTimeout);
     return Refuse(gone ? LinkFailure::kGone : LinkFailure::kTimedOut);
   }
@@ -238,6 +244,17 @@ bool CQM27USBComm::Exchange(const char* label, const CommandBytes& command, Repl
 }
 
 // ------------------------------------------------------------ input reports
+
+void CQM27USBComm::ReaderLoop() {
+  {
+    std::lock_guard guard(replyLock);
+    readerEnded_ = false;
+  }
+  CHIDCommMFC::ReaderLoop();
+  std::lock_guard guard(replyLock);
+  readerEnded_ = true;
+  replyEvent.notify_all();
+}
 
 bool CQM27USBComm::OnInputReport(const uint8_t* report, size_t length) {
   if (length != kMouseReportLength || report[0] != kMouseReportId) return true;

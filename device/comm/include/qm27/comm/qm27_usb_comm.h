@@ -136,6 +136,11 @@ class CQM27USBComm : public CHIDCommMFC {
   // shortens only the command it makes fail).
   void SetTimeouts(int writeTimeoutMs, int replyTimeoutMs);
 
+ protected:
+  // The transport's reader; when it ends (the device went away, or the link
+  // closes) a command waiting for its reply is woken at once: none can come.
+  void ReaderLoop() override;
+
  private:
   using ReplyCheck = bool (*)(const CommandBytes& sent, const CommandBytes& reply);
 
@@ -167,6 +172,7 @@ class CQM27USBComm : public CHIDCommMFC {
   mutable std::mutex replyLock;
   std::condition_variable replyEvent;
   bool replySignalled = false;
+  bool readerEnded_ = false;  // the reader thread of the open device has ended
   int replyReceived = 0;
   uint32_t expectedReply = 0;
   CommandBytes replyBytes{};     // the last stored reply
