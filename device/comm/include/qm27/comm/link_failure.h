@@ -34,7 +34,8 @@ struct LinkResult {
   LinkFailure failure = LinkFailure::kNone;
 
   static LinkResult Ok() { return {}; }
-  operator bool() const { return failure == LinkFailure::kNone; }  // NOLINT: used as the old bool
+  // Implicit, so callers test a result as they test a bool.
+  operator bool() const { return failure == LinkFailure::kNone; }  // NOLINT(google-explicit-constructor)
 };
 
 }  // namespace qm27
