@@ -1,6 +1,5 @@
 // qm27tctl list / info run as a program against virtual devices.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,8 +18,10 @@
 
 namespace {
 
+using qm27::cli::test::CanDropPermissionOverride;
 using qm27::cli::test::RunTool;
 using qm27::cli::test::ToolRun;
+using qm27::cli::test::WithoutPermissionOverride;
 using qm27::testsupport::ScriptedPeer;
 using qm27::testsupport::StartVirtualMouse;
 using qm27::testsupport::TempDeviceDir;
@@ -75,18 +76,6 @@ TEST(DeviceCli, InfoShowsVersionProfilesStepsAndRates) {
                 "{\"dpiStep\": 1, \"reportRate\": 3}, {\"dpiStep\": 4, \"reportRate\": 3}, "
                 "{\"dpiStep\": 1, \"reportRate\": 3}]}\n",
             run.out);
-}
-
-// Words before the program that take away root's power to pass file
-// permissions, so a socket the user may not use refuses root too; empty for
-// other users, whom the permissions refuse anyway.
-std::string WithoutPermissionOverride() {
-  if (geteuid() != 0) return {};
-  return "setpriv --bounding-set=-dac_override,-dac_read_search --inh-caps=-all";
-}
-
-bool CanDropPermissionOverride() {
-  return geteuid() != 0 || std::system((WithoutPermissionOverride() + " true >/dev/null 2>&1").c_str()) == 0;
 }
 
 struct FailureCase {

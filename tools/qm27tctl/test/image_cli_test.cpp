@@ -259,6 +259,24 @@ TEST_F(ImageCommandsOnMouse, ApplyWithoutAConfigurationFolderOrBackupProgramsNot
   }
 }
 
+// The mouse is programmed but the slot files cannot be replaced (a folder the
+// user may not write): the apply says so with the file-write code, and the
+// mouse holds the new profiles.
+TEST_F(ImageCommandsOnMouse, ApplyWhoseSlotFilesCannotBeSavedLeavesTheMouseProgrammed) {
+  ASSERT_TRUE(cli::test::CanDropPermissionOverride()) << "setpriv is needed to run without root's override";
+  ASSERT_EQ(Tool("apply --profile 1").exitCode, 0);  // the backup is taken
+  const auto times = SlotTimes();
+  fs::permissions(Config(), fs::perms::owner_read | fs::perms::owner_exec);
+  const ToolRun run = Tool("apply --profile 4", cli::test::WithoutPermissionOverride());
+  fs::permissions(Config(), fs::perms::owner_all);
+  EXPECT_EQ(run.exitCode, 8) << run.err;
+  EXPECT_EQ(run.err.rfind("qm27tctl: saving the profiles failed: ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("default0"), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  ExpectMouseHolds(3);
+  EXPECT_EQ(SlotTimes(), times);
+}
+
 TEST_F(ImageCommandsOnMouse, ReadPrintsTheStateAndSavesThePages) {
   const ToolRun run = Tool("read --out out");
   ASSERT_EQ(run.exitCode, 0) << run.err;
