@@ -1,4 +1,5 @@
-// qm27tctl list / info run as a program against virtual devices.
+// qm27tctl run as a program against virtual devices: list and info, and each
+// cause of failure as every command reports it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
