@@ -140,13 +140,13 @@ TEST(DeviceCli, EachFailurePrintsOneLineNamingItsCauseAndExitsWithItsCode) {
          mouse.DropReplies(1);
          return std::string("info");
        },
-       5, ": the mouse did not reply in time"},
+       5, ": the mouse did not answer in time"},
       {"lost reply while applying",
        [](auto&, auto& mouse) {
          mouse.DropReplyAtCommand(mouse.CommandsReceived() + 3);
          return std::string("apply");
        },
-       5, "reading the mouse's flash pages failed (the mouse did not reply in time)"},
+       5, "reading the mouse's flash pages failed (the mouse did not answer in time)"},
       {"a reply that does not confirm",
        [](auto&, auto& mouse) {
          mouse.CorruptReplies(1);
@@ -189,7 +189,7 @@ TEST(DeviceCli, HelpListsEveryExitCode) {
   const ToolRun run = RunTool(dir.Root(), "--help");
   EXPECT_EQ(0, run.exitCode);
   for (const char* line : {"    2  no QM27T mouse found", "    3  permission denied on a HID device node",
-                           "    4  the mouse went away (unplugged)", "    5  the mouse did not reply in time",
+                           "    4  the mouse went away (unplugged)", "    5  the mouse did not answer in time",
                            "    6  the mouse's reply did not confirm", "   11  an input file cannot be read",
                            "   64  the command line was refused"})
     EXPECT_NE(std::string::npos, run.out.find(line)) << line << "\n" << run.out;

@@ -205,9 +205,9 @@ TEST_F(ImageCommandsOnMouse, EachFailureHasItsMessageAndCodeAndSavesNothing) {
   // In this order: the first apply finds every page changed. The exit code
   // is the cause's (a lost reply), the message names the stage and the cause.
   const Case cases[] = {
-      {"the state", read + writeImage + 2, 5, "保存配置数据失败！ (the mouse did not reply in time)"},
-      {"programming", read + 300, 5, "保存至存储器数据失败！ (the mouse did not reply in time)"},
-      {"reading", 5, 5, "reading the mouse's flash pages failed (the mouse did not reply in time)"},
+      {"the state", read + writeImage + 2, 5, "保存配置数据失败！ (the mouse did not answer in time)"},
+      {"programming", read + 300, 5, "保存至存储器数据失败！ (the mouse did not answer in time)"},
+      {"reading", 5, 5, "reading the mouse's flash pages failed (the mouse did not answer in time)"},
   };
   const auto times = SlotTimes();
   for (const Case& c : cases) {

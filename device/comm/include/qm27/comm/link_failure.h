@@ -22,7 +22,7 @@ enum class LinkFailure : uint8_t {
   kSearchFailed,     // the HID devices could not be listed
 };
 
-// One short line naming the reason, e.g. "the mouse did not reply in time".
+// One short line naming the reason, e.g. "the mouse did not answer in time".
 const char* LinkFailureText(LinkFailure failure);
 
 // The reason a transport result code stands for (kNone for 0).
