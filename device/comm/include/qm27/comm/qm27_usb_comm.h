@@ -141,8 +141,8 @@ class CQM27USBComm : public CHIDCommMFC {
   void EndCommand();
   // Records the reason and returns 0, the command methods' failure result.
   int Refuse(LinkFailure failure);
-  // Records the reason of a search that found no mouse.
-  void SetSearchFailure(bool searched, bool anyDenied);
+  // FindMice, or FindMouse when firstOnly; records why nothing was found.
+  int SearchMice(std::vector<MouseInterface>& out, bool firstOnly);
   // The one path of all protocol traffic: builds and checks the report,
   // writes it, waits for the reply, applies the check, traces.
   bool Exchange(const char* label, const CommandBytes& command, ReplyCheck check,
