@@ -3,10 +3,11 @@
 // Every command is one 8-byte output report (report id 0xB3, command code,
 // six argument bytes) answered by one 8-byte input report with the same
 // code. Commands are synchronous for the caller and one is in flight at a
-// time; replies arrive on the transport's reader thread. The same input path
-// carries two unsolicited events, turned into the registered messages
-// "KEYSTATUS_MSG" (which buttons are down) and "MODEDPICHANGE_MSG" (the user
-// switched profile or DPI step on the mouse).
+// time; a command reads its own reply on its caller's thread while the
+// transport's reader thread stands aside, and between commands the reader
+// thread reads. The same input path carries two unsolicited events, turned
+// into the registered messages "KEYSTATUS_MSG" (which buttons are down) and
+// "MODEDPICHANGE_MSG" (the user switched profile or DPI step on the mouse).
 #pragma once
 
 #include <array>
