@@ -366,6 +366,17 @@ TEST(MainWindowInput, APressOnTheBodyClosesTheMenuAndMovesTheWindow) {
   EXPECT_EQ(w.pos(), start + QPoint(30, 15));
 }
 
+TEST(MainWindowInput, LosingActivationClosesTheMenu) {
+  WindowHarness h;
+  ASSERT_EQ(h.Start(), StartupStatus::kRunning);
+  CQM27TUserToolsDlg& w = h.Window();
+  ASSERT_FALSE(w.isActiveWindow());
+  const int closes = PageLog(PageRole::kKeyDefine).menuCloses;
+  QEvent change(QEvent::ActivationChange);
+  QApplication::sendEvent(&w, &change);
+  EXPECT_EQ(PageLog(PageRole::kKeyDefine).menuCloses, closes + 1);
+}
+
 TEST(MainWindowInput, AMenuChoiceGoesToTheKeyDefinePage) {
   WindowHarness h;
   ASSERT_EQ(h.Start(), StartupStatus::kRunning);
