@@ -47,6 +47,8 @@ function(qm27t_check_layer_links)
     if(iface)
       list(APPEND deps ${iface})
     endif()
+    # A PUBLIC link appears in both lists: name each fault once.
+    list(REMOVE_DUPLICATES deps)
     foreach(dep ${deps})
       if(NOT TARGET ${dep})
         continue()

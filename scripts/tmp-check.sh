@@ -3,7 +3,12 @@
 # file-system root: every test works in its own temporary folder and removes it.
 #   scripts/tmp-check.sh COMMAND [ARGS...]
 set -uo pipefail
-listing() { { ls -A /tmp | sed 's|^|/tmp/|'; ls -A / | sed 's|^|/|'; } | sort; }
+# /tmp/.X11-unix and /tmp/.ICE-unix are the machine's shared X socket folders:
+# the first X server (Xvfb in the desktop tests) makes them, as on any desktop.
+listing() {
+  { ls -A /tmp | sed 's|^|/tmp/|'; ls -A / | sed 's|^|/|'; } |
+    grep -vxE '/tmp/\.(X11|ICE)-unix' | sort
+}
 before=$(listing)
 "$@"
 status=$?
