@@ -88,6 +88,13 @@ struct MainWindowHooks {
   std::function<void()> exit;                        // command 0x6001
 };
 
+// The button functions the tool carries out itself when the mouse reports
+// a button down (program launch, horizontal scrolling). Empty: nothing is done.
+struct ButtonFunctionHandlers {
+  std::function<void(const std::u16string& programPath)> runProgram;  // major 18
+  std::function<void(int amount)> scrollHorizontally;                 // majors 16 (< 0) and 17 (> 0)
+};
+
 // Where profile files are chosen ("Vavivi Rozer Profile(*.gmp)", starting in
 // the configuration folder).
 class IProfileFileChooser {
@@ -112,6 +119,7 @@ struct MainWindowOptions {
   bool startHidden = false;         // "/s": the window stays hidden after start-up
   std::string applicationName;      // empty: the executable's name without extension
   MainWindowHooks hooks;
+  ButtonFunctionHandlers buttonFunctions;
   // Message boxes with an empty caption; empty: modal Qt message boxes.
   std::function<void(QWidget* parent, const QString& text)> showMessage;
   std::shared_ptr<IPointerSystem> pointerSystem;            // empty: the desktop's
@@ -169,6 +177,8 @@ class CQM27TUserToolsDlg : public win::Window<QDialog>, public IPageHost {
   // "skin", "language", "tray", "connection:joined", ...), for tests.
   std::vector<std::string> StartupSteps() const;
   CProgressDlg* LastProgressDialog() const { return lastProgress_.get(); }
+  // The buttons down in the last key-status report.
+  const std::array<bool, kButtonCount>& ButtonsDown() const { return buttonsDown_; }
 
   MessageResult SendMessage(uint32_t message, WParam wParam, LParam lParam) override;
 
