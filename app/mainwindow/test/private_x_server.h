@@ -1,6 +1,6 @@
-// A private X server (Xvfb) for tests, on an abstract socket only, so it
-// leaves no files behind; and child programs run against it (a window
-// manager, xdotool).
+// A private X server (Xvfb) for tests on a free display, listening on an
+// abstract socket only; its lock file goes when it stops. And child
+// programs run against it (a window manager).
 #pragma once
 
 #include <sys/types.h>
@@ -21,8 +21,11 @@ class PrivateXServer {
 
   // ":N", or empty when the server did not start.
   const std::string& Display() const { return display_; }
-  // Waits until a client can connect (up to 5 s).
+  // True when the server runs and takes connections.
   bool WaitReady() const;
+  // Waits up to 5 s for a window manager to announce itself on the root
+  // window (_NET_SUPPORTING_WM_CHECK).
+  bool WaitForWindowManager() const;
 
  private:
   pid_t pid_ = -1;

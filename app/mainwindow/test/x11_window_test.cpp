@@ -52,7 +52,9 @@ TEST(MainWindowOnX11, TabsAndApplyByRealClicks) {
   test::WindowHarness h;
   ASSERT_EQ(h.Start(), StartupStatus::kRunning);
   CQM27TUserToolsDlg& w = h.Window();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_TRUE(w.IsMyDeivce());
+  ASSERT_TRUE(w.isVisible());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 15000));
 
   struct Tab {
     MainButton button;
