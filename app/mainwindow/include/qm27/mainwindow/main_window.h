@@ -7,8 +7,8 @@
 //  - construct with MainWindowOptions, then Initialise(): every start-up step
 //    in order. A fatal status means its message has been shown; the program
 //    then ends with exit code 0.
-//  - show()/hide()/ShowMainPanel(), IsMyDeivce() (also the dynamic property
-//    "IsMyDeivce"), SetTaskbarEntry().
+//  - show()/hide()/ShowMainPanel()/BringToFront(), IsMyDeivce() (also the
+//    dynamic property "IsMyDeivce"), SetTaskbarEntry(), RequestApply().
 //  - messages: WM_COMMAND with kCmdExit (0x6001), kCmdShowMainPanel (0x6002),
 //    kCmdToggleAutorun (0x6003), and the tray callback kMsgTrayCallback
 //    (0x0600, the mouse event in lParam); exit, autorun and the tray menu go
@@ -143,6 +143,9 @@ class CQM27TUserToolsDlg : public win::Window<QDialog>, public IPageHost {
   // Tray double-click and command 0x6002: shown and activated when the mouse
   // is identified, otherwise hidden with the "OpenDeviceWarning" text.
   void ShowMainPanel();
+  // Shown normally, raised and activated (a second copy started while the
+  // mouse is identified).
+  void BringToFront();
   // A taskbar entry for desktops without a tray (off by default).
   void SetTaskbarEntry(bool on);
 
@@ -211,7 +214,6 @@ class CQM27TUserToolsDlg : public win::Window<QDialog>, public IPageHost {
   void ExportProfileFile();
   void CloseKeyDefineMenu();
   void SetButtonsEnabled(bool enabled);
-  void BringToFront();
   void Centre();
   void Teardown();
   QRect ProgressScreenRect();
