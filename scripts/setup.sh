@@ -12,6 +12,7 @@ packages=(
   fonts-dejavu-core fonts-wqy-microhei
   xvfb xauth
   qemu-system-x86 busybox-static cpio udev
+  dpkg-dev file
 )
 
 SUDO=""
