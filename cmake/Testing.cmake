@@ -1,11 +1,13 @@
 # qm27t_add_test(name SOURCES ... LIBS ...): one GoogleTest executable whose
 # tests are discovered into CTest. Tests run with their own data and
-# virtual-device folders and never touch a user's files.
+# virtual-device folders and never touch a user's files; each test program
+# has a runtime folder of its own (qm27_test_runtime_folder).
 function(qm27t_add_test name)
   cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   qm27t_warnings(${name})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} qm27_test_runtime_folder
+                        GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   set(env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;QM27T_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};QM27T_RUNTIME_DIR=${QM27T_RUNTIME_DIR}")
   # gtest_discover_tests passes only the first entry of a list-valued
   # ENVIRONMENT on to the discovered tests, so the environment is set by

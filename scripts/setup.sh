@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev libudev-dev libxcb1-dev libxcb-xtest0-dev
   libxkbcommon-dev libxkbcommon-x11-dev
   fonts-dejavu-core fonts-wqy-microhei
-  xvfb xauth
+  xvfb xauth openbox trayer xdotool x11-utils
   qemu-system-x86 busybox-static cpio udev
   dpkg-dev file
 )

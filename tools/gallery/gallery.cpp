@@ -211,7 +211,7 @@ class GalleryPage : public CPageDialog {
       }
       case Look::MouseKey: {
         CBitmapBtn* button = Button(name, r, id, down_, down_);
-        button->SetPressedLook(false, false);
+        button->SetPressFeedback(false);
         return;
       }
       case Look::Led: {

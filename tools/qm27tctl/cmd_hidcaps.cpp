@@ -32,22 +32,19 @@ bool IsRegularFile(const std::string& path) {
 int Load(const std::string& path, Source& source) {
   if (IsRegularFile(path)) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return Fail(kExitFailure, path + ": cannot read the file");
+    if (!in) return Fail(kExitBadFile, path + ": cannot read the file");
     source.descriptor.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (source.descriptor.size() > kMaxDescriptorFile)
-      return Fail(kExitFailure, path + ": too large for a report descriptor");
+      return Fail(kExitBadFile, path + ": too large for a report descriptor");
     return kExitOk;
   }
   source.isDevice = true;
-  switch (hid::ReadReportDescriptor(path, source.attributes, source.descriptor)) {
+  switch (const int result = hid::ReadReportDescriptor(path, source.attributes, source.descriptor)) {
     case hid::kOk: return kExitOk;
-    case hid::kErrFileNotFound: return Fail(kExitFailure, path + ": no such file or device");
-    case hid::kErrAccessDenied:
-      return Fail(kExitFailure, path +
-                                    ": permission denied (install the udev rule "
-                                    "data/udev/70-qm27t.rules, then re-plug the mouse)");
-    case hid::kErrDeviceNotConnected: return Fail(kExitFailure, path + ": device not connected");
-    default: return Fail(kExitFailure, path + ": cannot read its report descriptor");
+    case hid::kErrFileNotFound: return Fail(kExitBadFile, path + ": no such file or device");
+    case hid::kErrNotEnoughMemory:
+      return Fail(kExitBadFile, path + ": cannot read its report descriptor (not a HID device)");
+    default: return FailLink(path, LinkFailureOfResult(result));
   }
 }
 
@@ -125,13 +122,13 @@ int RunHidCaps(const std::vector<std::string>& words) {
   std::vector<hid::CollectionCaps> collections;
   std::string error;
   if (!hid::ParseReportDescriptor(source.descriptor.data(), source.descriptor.size(), collections, &error))
-    return Fail(kExitFailure, path + ": malformed report descriptor: " + error);
+    return Fail(kExitBadFile, path + ": malformed report descriptor: " + error);
   // An interface path "NODE#colNN" shows that collection only.
   size_t first = 0, last = collections.size();
   if (source.isDevice && path.find("#col") != std::string::npos) {
     first = hid::CollectionIndexOfPath(path);
     if (first >= collections.size())
-      return Fail(kExitFailure,
+      return Fail(kExitNoMouse,
                   path + ": the device has " + std::to_string(collections.size()) + " collection(s)");
     last = first + 1;
   }

@@ -21,29 +21,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Exit codes of these commands; each failure has its own.
-constexpr int kExitNoMouse = 2;           // no mouse, or it cannot be opened
-constexpr int kExitReadFailed = 3;        // reading pages or state failed
-constexpr int kExitNoSpace = 4;           // a profile does not fit its page
-constexpr int kExitImageWriteFailed = 5;  // programming the flash failed
-constexpr int kExitStateWriteFailed = 6;  // DPI steps, report rates or active profile failed
-constexpr int kExitSaveFailed = 7;        // files could not be written
-constexpr int kExitNoBackup = 8;          // restore-backup without a backup
-constexpr int kExitNoConfigFolder = 9;    // the configuration folder cannot be made
-
 const char* const kDpiValues[] = {"600", "1200", "2000", "4000", "6000", "8200"};
 
 // The counts of a read or programming run on one stderr line, redrawn in place
-// on a terminal and written once at the end otherwise.
+// on a terminal; otherwise written once when the run succeeded, so that a
+// failure is the one line its message takes.
 class ProgressLine {
  public:
   explicit ProgressLine(const char* what) : what_(what), terminal_(isatty(STDERR_FILENO) == 1) {}
   ~ProgressLine() {
-    if (shown_) {
+    if (shown_ && (terminal_ || succeeded_)) {
       Print();
       std::fputc('\n', stderr);
     }
   }
+  void Succeeded() { succeeded_ = true; }
   ProgressFn Callback() {
     return [this](const ProgrammingProgress& counts) {
       counts_ = counts;
@@ -61,6 +53,7 @@ class ProgressLine {
   const char* what_;
   bool terminal_;
   bool shown_ = false;
+  bool succeeded_ = false;
   ProgrammingProgress counts_;
 };
 
@@ -84,12 +77,7 @@ bool TakeLinkOptions(std::vector<std::string>& args, LinkOptions& options) {
 
 int OpenMouse(CQM27USBComm& link, const LinkOptions& options) {
   std::string path = options.device;
-  if (path.empty() && !link.FindMouse(path)) return Fail(kExitNoMouse, "no QM27T mouse found");
-  if (int result = link.OpenWithReader(path); result != hid::kOk)
-    return Fail(kExitNoMouse, "cannot open " + path + ": " + ResultText(result));
-  if (!IsMouseInterface(link.GetDeviceCaps()))
-    return Fail(kExitNoMouse, path + " is no QM27T mouse interface");
-  return kExitOk;
+  return cli::OpenMouse(link, path);
 }
 
 // A leading word that is not an option is a usage error.
@@ -149,7 +137,7 @@ bool WriteTextFile(const fs::path& path, const std::string& text, std::string& e
 int SaveOutput(const fs::path& folder, const DeviceImage& image, const DeviceState& state) {
   std::string error;
   if (!SavePageFiles(folder, image, &error) || !WriteTextFile(folder / "state.json", StateJson(state), error))
-    return Fail(kExitSaveFailed, error);
+    return Fail(kExitCannotSave, error);
   return kExitOk;
 }
 
@@ -183,10 +171,12 @@ int RunRead(const std::vector<std::string>& words) {
   DeviceState state;
   {
     ProgressLine line("reading");
-    if (!ReadImage(link, image, line.Callback()))
-      return Fail(kExitReadFailed, "reading the mouse's flash pages failed");
+    if (const LinkResult read = ReadImage(link, image, line.Callback()); !read)
+      return FailLink("reading the mouse's flash pages", read.failure);
+    line.Succeeded();
   }
-  if (!ReadState(link, state)) return Fail(kExitReadFailed, "reading the mouse's settings failed");
+  if (const LinkResult read = ReadState(link, state); !read)
+    return FailLink("reading the mouse's settings", read.failure);
 
   Profiles profiles;
   for (int i = 0; i < kProfileCount; ++i) profiles.working[i] = DefaultProfile(i);
@@ -195,17 +185,18 @@ int RunRead(const std::vector<std::string>& words) {
   return save ? SaveOutput(out, image, state) : kExitOk;
 }
 
-int ApplyExitCode(ApplyStatus status) {
-  switch (status) {
+// The cause's code: the link's reason where the link failed.
+int ApplyExitCode(const ApplyOutcome& outcome) {
+  switch (outcome.status) {
     case ApplyStatus::kOk: return kExitOk;
-    case ApplyStatus::kReadFailed: return kExitReadFailed;
-    case ApplyStatus::kBackupFailed: return kExitSaveFailed;
+    case ApplyStatus::kReadFailed:
+    case ApplyStatus::kImageWriteFailed:
+    case ApplyStatus::kStateWriteFailed: return ExitCodeOf(outcome.failure);
     case ApplyStatus::kNoSpace: return kExitNoSpace;
-    case ApplyStatus::kImageWriteFailed: return kExitImageWriteFailed;
-    case ApplyStatus::kStateWriteFailed: return kExitStateWriteFailed;
-    case ApplyStatus::kSaveFailed: return kExitSaveFailed;
+    case ApplyStatus::kBackupFailed:
+    case ApplyStatus::kSaveFailed: return kExitCannotSave;
   }
-  return kExitFailure;
+  return kExitDeviceError;
 }
 
 int RunApply(const std::vector<std::string>& words) {
@@ -233,8 +224,9 @@ int RunApply(const std::vector<std::string>& words) {
     ProgressLine line("applying");
     outcome = ApplyToMouse(link, *image, state, *profiles, *macros, shown,
                            BackupFolder(*config, link.GetVendorId(), link.GetProductId()), line.Callback());
+    if (outcome.ok()) line.Succeeded();
   }
-  if (!outcome.ok()) return Fail(ApplyExitCode(outcome.status), outcome.Message());
+  if (!outcome.ok()) return Fail(ApplyExitCode(outcome), outcome.MessageWithReason());
   return kExitOk;
 }
 
@@ -254,7 +246,7 @@ int RunBuild(const std::vector<std::string>& words) {
   if (hasBase) {
     const ReadResult read = ReadFilePrefix(base, image->SettingsBytes());
     if (!read.ok() || read.fileSize != kImagePageSize)
-      return Fail(kExitReadFailed, base + (read.ok() ? ": not a 256-byte page" : ": " + read.error));
+      return Fail(kExitBadFile, base + (read.ok() ? ": not a 256-byte page" : ": " + read.error));
   } else {
     image->settingsPage.lightTable = lights;
   }
@@ -284,8 +276,9 @@ int RunRestoreBackup(const std::vector<std::string>& words) {
   if (!LoadPageFiles(folder, *image, &error)) return Fail(kExitNoBackup, "no backup of this mouse: " + error);
   image->keptBytesFromDevice = true;  // the backup was read from this mouse
   ProgressLine line("restoring");
-  if (!WriteImage(link, *image, line.Callback()))
-    return Fail(kExitImageWriteFailed, kImageWriteFailedMessage);
+  if (const LinkResult written = WriteImage(link, *image, line.Callback()); !written)
+    return FailLink(kImageWriteFailedMessage, written.failure);
+  line.Succeeded();
   return kExitOk;
 }
 

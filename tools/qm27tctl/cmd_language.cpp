@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "command.h"
-#include "qm27/xml/charset.h"
+#include "qm27/bytes/text_codec.h"
 #include "qm27/lang/language_strings.h"
 
 namespace qm27::cli {
@@ -18,9 +18,9 @@ int RunLanguage(const std::vector<std::string>& args) {
   const bool loaded = lang::LoadLanguageStrings(args[0]);
   const lang::LanguageLoadReport report = lang::LastLanguageLoad();
   if (!loaded) {
-    std::fprintf(stderr, "%s\n", xml::Utf16ToUtf8(lang::kLanguageFileError).c_str());
+    std::fprintf(stderr, "%s\n", Utf8FromUtf16(lang::kLanguageFileError).c_str());
     PrintDiagnostics(report.diagnostics);
-    return kExitFailure;
+    return kExitBadFile;
   }
   std::fprintf(stderr, "encoding: %s\n", report.encoding.c_str());
   PrintDiagnostics(report.diagnostics);
@@ -28,8 +28,8 @@ int RunLanguage(const std::vector<std::string>& args) {
   int empty = 0;
   for (size_t i = 0; i < keys.size(); ++i) {
     const std::u16string& text = lang::LanguageText(static_cast<lang::LanguageId>(i));
-    std::string name = xml::Utf16ToUtf8(keys[i].section) + "/" + xml::Utf16ToUtf8(keys[i].key);
-    std::printf("%s = %s\n", name.c_str(), xml::Utf16ToUtf8(text).c_str());
+    std::string name = Utf8FromUtf16(keys[i].section) + "/" + Utf8FromUtf16(keys[i].key);
+    std::printf("%s = %s\n", name.c_str(), Utf8FromUtf16(text).c_str());
     if (text.empty()) ++empty;
   }
   // Missing strings are not an error for the program (it shows no text), but

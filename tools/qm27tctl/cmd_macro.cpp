@@ -50,7 +50,7 @@ int Show(std::vector<std::string> args) {
   if (args.size() != 1) return Fail(kExitUsage, "usage: qm27tctl macro show FILE [--json]");
   auto store = std::make_unique<MacroStore>();
   ReadResult result = ReadFilePrefix(args[0], RecordBytes(*store));
-  if (!CheckRead(args[0], result, sizeof(MacroStore), "the rest is empty")) return kExitFailure;
+  if (!CheckRead(args[0], result, sizeof(MacroStore), "the rest is empty")) return kExitBadFile;
   if (uint32_t stored = store->macroCount.get(); stored > kMaxMacros) {
     std::fprintf(stderr, "qm27tctl: warning: %s gives %u macros; the store holds %zu\n", args[0].c_str(),
                  stored, kMaxMacros);

@@ -138,7 +138,7 @@ int Show(std::vector<std::string> args) {
   ReadResult result = ReadRecordFile(args[0], record);
   std::string note = "the rest shows the defaults of slot " + std::to_string(slot) +
                      (slotGiven ? "" : " (choose with --slot)");
-  if (!CheckRead(args[0], result, sizeof(ProfileRecord), note.c_str())) return kExitFailure;
+  if (!CheckRead(args[0], result, sizeof(ProfileRecord), note.c_str())) return kExitBadFile;
   if (json)
     PrintJson(record);
   else
@@ -153,7 +153,7 @@ int New(std::vector<std::string> args) {
       !ParseSlot(slotText, slot))
     return Fail(kExitUsage, "usage: qm27tctl profile new --slot 0-3 --out FILE");
   WriteResult result = WriteRecordFile(out, DefaultProfile(slot));
-  if (!result.ok) return Fail(kExitFailure, result.error);
+  if (!result.ok) return Fail(kExitCannotSave, result.error);
   return kExitOk;
 }
 

@@ -9,6 +9,8 @@ using namespace qm27::cli;
 static void PrintUsage(FILE* out) {
   std::fprintf(out, "usage: qm27tctl COMMAND [ARGS]\n\ncommands:\n");
   for (const auto& command : Commands()) std::fprintf(out, "  %s\n", command.synopsis.c_str());
+  std::fprintf(out, "\nexit codes (the same in every command):\n");
+  for (const auto& exit : ExitCodes()) std::fprintf(out, "  %3d  %s\n", exit.code, exit.meaning);
 }
 
 int main(int argc, char** argv) {

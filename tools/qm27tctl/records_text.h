@@ -1,4 +1,4 @@
-// Output helpers shared by the offline record commands: JSON text, hex bytes,
+// Output helpers shared by the commands: the one JSON string escaper, hex bytes,
 // and the warnings about files that are not the size of their record.
 #pragma once
 

@@ -24,7 +24,7 @@ std::string ApplyOutcome::Message() const {
   switch (status) {
     case ApplyStatus::kOk: return {};
     case ApplyStatus::kReadFailed:
-      return "reading the mouse failed" + (detail.empty() ? std::string() : ": " + detail);
+      return detail.empty() ? "reading the mouse failed" : "reading the mouse's " + detail + " failed";
     case ApplyStatus::kBackupFailed:
       return "cannot save the backup of the mouse's pages, nothing programmed: " + detail;
     case ApplyStatus::kNoSpace: {
@@ -38,6 +38,11 @@ std::string ApplyOutcome::Message() const {
       return "saving the profiles failed" + (detail.empty() ? std::string() : ": " + detail);
   }
   return {};
+}
+
+std::string ApplyOutcome::MessageWithReason() const {
+  if (failure == LinkFailure::kNone) return Message();
+  return Message() + " (" + LinkFailureText(failure) + ")";
 }
 
 ApplyOutcome ApplyProfiles(CQM27USBComm& link, DeviceImage& image, DeviceState& state, Profiles& profiles,
@@ -60,29 +65,32 @@ ApplyOutcome ApplyProfiles(CQM27USBComm& link, DeviceImage& image, DeviceState& 
       return outcome;
     }
   }
-  if (!WriteImage(link, image, progress)) {
+  if (const LinkResult written = WriteImage(link, image, progress); !written) {
     outcome.status = ApplyStatus::kImageWriteFailed;
+    outcome.failure = written.failure;
     return outcome;
   }
   if (pendingFile) {
     std::error_code ec;
     fs::remove(*pendingFile, ec);
   }
-  if (!WriteState(link, state)) {
+  if (const LinkResult sent = WriteState(link, state); !sent) {
     outcome.status = ApplyStatus::kStateWriteFailed;
+    outcome.failure = sent.failure;
     return outcome;
   }
   std::string saveError;
   const SlotFilesResult saved =
       SaveSlotFiles(profiles.working, [&](const std::string& text) { saveError = text; });
+  // The mouse holds the working profiles now, whether or not their files
+  // could be written.
+  profiles.applied = profiles.working;
   if (!saved.ok()) {
     outcome.status = ApplyStatus::kSaveFailed;
     for (const WriteResult& write : saved.writes)
       if (!write.ok && saveError.empty()) saveError = write.error;
     outcome.detail = saveError;
-    return outcome;
   }
-  profiles.applied = profiles.working;
   return outcome;
 }
 
@@ -90,15 +98,17 @@ ApplyOutcome ApplyToMouse(CQM27USBComm& link, DeviceImage& image, DeviceState& s
                           const MacroStore& macros, int shownProfile,
                           const std::optional<fs::path>& backupFolder, const ProgressFn& progress) {
   ApplyOutcome outcome;
-  if (!ReadImage(link, image, progress)) {
+  if (const LinkResult read = ReadImage(link, image, progress); !read) {
     outcome.status = ApplyStatus::kReadFailed;
     outcome.detail = "flash pages";
+    outcome.failure = read.failure;
     return outcome;
   }
   if (shownProfile < 0) {
-    if (!ReadState(link, state)) {
+    if (const LinkResult read = ReadState(link, state); !read) {
       outcome.status = ApplyStatus::kReadFailed;
       outcome.detail = "settings";
+      outcome.failure = read.failure;
       return outcome;
     }
     shownProfile = state.activeProfile;

@@ -3,6 +3,7 @@
 // any command.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -27,10 +28,8 @@ using test::FlashOf;
 using test::StateOf;
 using Clock = std::chrono::steady_clock;
 
-// Short time-outs where a command is made to fail, so a lost reply costs
-// little; the product's own elsewhere, so a loaded machine cannot fail a
-// healthy command.
-constexpr int kFaultTimeoutMs = 100;
+using test::FaultedLink;
+using test::kFaultTimeoutMs;
 enum class Fault { kDropReply, kUnplug };
 
 constexpr std::size_t kPageCommands = kImagePageSize / 4;
@@ -83,16 +82,18 @@ class ApplyTest : public ::testing::Test {
   void Mark() { start_ = mouse_->CommandsReceived(); }
   uint64_t Since() const { return mouse_->CommandsReceived() - start_; }
 
-  std::unique_ptr<CQM27USBComm> Connect(int timeoutMs = kDefaultCommandTimeoutMs) {
-    auto link = std::make_unique<CQM27USBComm>(timeoutMs, timeoutMs);
+  // A link with the product's time-outs, short ones from report number
+  // faulted on.
+  std::unique_ptr<CQM27USBComm> Connect(uint64_t faulted = 0) {
+    auto link = std::make_unique<FaultedLink>(faulted);
     EXPECT_EQ(link->OpenWithReader(mouse_->SocketPath()), 0);
     return link;
   }
 
   // A connection's apply with a fresh image, as qm27tctl apply runs it.
   ApplyOutcome Apply(Profiles& profiles, int shown = -1, std::optional<fs::path> backup = std::nullopt,
-                     int timeoutMs = kDefaultCommandTimeoutMs) {
-    auto link = Connect(timeoutMs);
+                     uint64_t faulted = 0) {
+    auto link = Connect(faulted);
     image_ = std::make_unique<DeviceImage>();
     return ApplyToMouse(*link, *image_, state_, profiles, *macros_, shown, backup);
   }
@@ -228,6 +229,90 @@ TEST_F(ApplyTest, MessagesOfTheFailures) {
   EXPECT_EQ((ApplyOutcome{ApplyStatus::kNoSpace, 4, {}}).Message(), " 设置配置文件4 存储器空间不够!");
 }
 
+TEST_F(ApplyTest, MessagesNameTheLinksReason) {
+  EXPECT_EQ((ApplyOutcome{ApplyStatus::kImageWriteFailed, 0, {}, LinkFailure::kGone}).MessageWithReason(),
+            "保存至存储器数据失败！ (the mouse went away (unplugged) during the command)");
+  EXPECT_EQ(
+      (ApplyOutcome{ApplyStatus::kReadFailed, 0, "settings", LinkFailure::kTimedOut}).MessageWithReason(),
+      "reading the mouse's settings failed (the mouse did not reply in time)");
+  EXPECT_EQ((ApplyOutcome{ApplyStatus::kNoSpace, 2, {}}).MessageWithReason(),
+            " 设置配置文件2 存储器空间不够!");
+}
+
+// A backup, or the settings page kept until programming succeeded, that
+// cannot be saved stops the apply after its reads: nothing is programmed.
+TEST_F(ApplyTest, ABackupThatCannotBeSavedProgramsNothing) {
+  struct Case {
+    const char* what;
+    bool backupThere;
+    const char* failingFile;  // part of the name of the file that cannot be made
+  };
+  const Case cases[] = {
+      {"the first backup", false, ".page"},
+      {"the settings page kept during programming", true, "pending-page5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ignored;
+    fs::remove_all(Backup(), ignored);
+    if (c.backupThere) {
+      Profiles first = *profiles_;
+      ASSERT_TRUE(Apply(first, 0, Backup()).ok());
+      ASSERT_TRUE(SaveSlotFiles(profiles_->applied).ok());  // the old files again
+      PlugOldConfiguration();
+    }
+    testing::ScopedWriteFault fault([&](WriteStep step, const fs::path& temp) {
+      return step == WriteStep::kCreateTemp &&
+                     temp.filename().string().find(c.failingFile) != std::string::npos
+                 ? ENOSPC
+                 : 0;
+    });
+    Profiles profiles = *profiles_;
+    Mark();
+    const ApplyOutcome outcome = Apply(profiles, -1, Backup());
+    EXPECT_EQ(outcome.status, ApplyStatus::kBackupFailed);
+    EXPECT_NE(outcome.Message().find("nothing programmed"), std::string::npos) << outcome.Message();
+    EXPECT_EQ(Since(), kReadImageCommands + kReadStateCommands);
+    for (uint8_t page : kImagePageNumbers) EXPECT_EQ(FlashOf(*mouse_, page), Pattern(page)) << int(page);
+    EXPECT_FALSE(mouse_->State().testMode);
+    EXPECT_EQ(SlotFileBytes(), oldFiles_);
+    EXPECT_EQ(Records(profiles.applied), Records(profiles_->applied));
+  }
+}
+
+// The mouse is programmed, but the slot files cannot be replaced: the apply
+// says so, the old files stay whole, and the applied profiles are what the
+// mouse now holds.
+TEST_F(ApplyTest, SlotFilesThatCannotBeSavedLeaveTheMouseProgrammed) {
+  testing::ScopedWriteFault fault([](WriteStep step, const fs::path& temp) {
+    return step == WriteStep::kReplace && temp.filename().string().rfind(".default", 0) == 0 ? ENOSPC : 0;
+  });
+  const ApplyOutcome outcome = Apply(*profiles_, 1);
+  EXPECT_EQ(outcome.status, ApplyStatus::kSaveFailed);
+  EXPECT_NE(outcome.Message().find("default0"), std::string::npos) << outcome.Message();
+  ExpectMouseHoldsWorkingProfiles(1);
+  EXPECT_FALSE(mouse_->State().testMode);
+  EXPECT_EQ(SlotFileBytes(), oldFiles_);
+  EXPECT_EQ(Records(profiles_->applied), Records(profiles_->working));
+}
+
+// A programming run that fails sends nothing more, not even the return to
+// normal mode: the mouse stays in test mode until the next apply, which
+// leaves it in normal mode.
+TEST_F(ApplyTest, AFailedProgrammingRunLeavesTheMouseInTestModeUntilTheNextApply) {
+  const uint64_t faulted = kReadImageCommands + kReadStateCommands + 10;  // a page read-back
+  mouse_->DropReplyAtCommand(mouse_->CommandsReceived() + faulted);
+  Profiles profiles = *profiles_;
+  const ApplyOutcome failed = Apply(profiles, -1, std::nullopt, faulted);
+  EXPECT_EQ(failed.status, ApplyStatus::kImageWriteFailed);
+  EXPECT_EQ(failed.failure, LinkFailure::kTimedOut);
+  EXPECT_TRUE(mouse_->State().testMode);
+
+  ASSERT_TRUE(Apply(profiles).ok());
+  EXPECT_FALSE(mouse_->State().testMode);
+  ExpectMouseHoldsWorkingProfiles(2);
+}
+
 // The status an apply must end with when command k fails.
 ApplyStatus ExpectedStatus(std::size_t k) {
   if (k < kReadImageCommands + kReadStateCommands) return ApplyStatus::kReadFailed;
@@ -265,9 +350,11 @@ TEST_P(FaultSweep, EveryCommandFailingLeavesFilesAndAppliedProfilesAndAFollowing
     }
     Profiles profiles = *profiles_;
     const auto start = Clock::now();
-    const ApplyOutcome outcome = Apply(profiles, -1, Backup(), kFaultTimeoutMs);
+    const ApplyOutcome outcome = Apply(profiles, -1, Backup(), k + 1);
     EXPECT_LT(Clock::now() - start, faultTime);
     EXPECT_EQ(outcome.status, ExpectedStatus(k)) << outcome.Message();
+    EXPECT_EQ(outcome.failure, GetParam() == Fault::kUnplug ? LinkFailure::kGone : LinkFailure::kTimedOut)
+        << outcome.MessageWithReason();
     EXPECT_EQ(Since(), k + 1);  // nothing after the failing command
     EXPECT_EQ(SlotFileBytes(), oldFiles_);
     EXPECT_EQ(Records(profiles.applied), oldApplied);

@@ -13,10 +13,14 @@ std::string ResultText(int code) {
     case kErrFileNotFound: return "no such device";
     case kErrAccessDenied: return "permission denied";
     case kErrInvalidHandle: return "the device is not open";
-    case kErrNotEnoughMemory: return "the device's capabilities could not be read";
+    case kErrNotEnoughMemory: return "no HID capabilities can be read from it";
+    case kErrOutOfMemory: return "the system is out of memory or threads";
+    case kErrGenFailure: return "the device failed the transfer";
+    case kErrInvalidParameter: return "the report is empty or too long for the device";
     case kErrAlreadyExists: return "already registered for device changes";
     case kErrOperationAborted: return "the transfer was interrupted";
-    case kErrCantOpen: return "the device is not open";
+    case kErrOpenFailed: return "the system cannot open it";
+    case kErrCantOpen: return "nothing is open to close";
     case kErrDeviceNotConnected: return "the device is not connected";
     case kErrAlreadyInitialized: return "the device is already open";
     case kErrInsufficientBuffer: return "the report is too long";
@@ -34,7 +38,10 @@ CHIDComm::~CHIDComm() {
 int CHIDComm::Open(const std::string& path) {
   if (device_) return SetResult(kErrAlreadyInitialized);
   HidDeviceCaps probed{};
-  if (!ProbeCaps(path, probed)) return SetResult(kErrNotEnoughMemory);
+  // A failed probe leaves its reason in lastError; an override that does not
+  // say stands for unreadable capabilities.
+  SetResult(kErrNotEnoughMemory);
+  if (!ProbeCaps(path, probed)) return SetResult(lastError == kOk ? kErrNotEnoughMemory : lastError.load());
 
   unsigned access = kAccessQuery;
   if (probed.caps.inputReportByteLength != 0) access |= kAccessRead;
@@ -57,10 +64,6 @@ int CHIDComm::Close() {
   open_ = false;
   device_.reset();
   return SetResult(kOk);
-}
-
-int CHIDComm::WriteText(const char* text, size_t* bytesWritten, int timeoutMs) {
-  return Write(reinterpret_cast<const uint8_t*>(text), std::strlen(text), bytesWritten, timeoutMs);
 }
 
 int CHIDComm::Write(const uint8_t* data, size_t length, size_t* bytesWritten, int timeoutMs) {
@@ -86,11 +89,10 @@ int CHIDComm::GetCaps(HidDeviceCaps& out) {
 
 bool CHIDComm::ProbeCaps(const std::string& path, HidDeviceCaps& out) {
   out = HidDeviceCaps{};
-  return hid::ProbeCaps(path, out);
-}
-
-int CHIDComm::FormatReportText(const char* text, HidReport& out, uint8_t reportId) {
-  return FormatReport(reinterpret_cast<const uint8_t*>(text), std::strlen(text), out, reportId);
+  int result = kOk;
+  const bool probed = hid::ProbeCaps(path, out, &result);
+  if (!probed) SetResult(result);
+  return probed;
 }
 
 int CHIDComm::FormatReport(const uint8_t* data, size_t length, HidReport& out, uint8_t reportId) {
@@ -98,23 +100,6 @@ int CHIDComm::FormatReport(const uint8_t* data, size_t length, HidReport& out, u
   out.data[0] = reportId;
   if (length != 0) std::memcpy(out.data + 1, data, length);
   out.length = static_cast<uint32_t>(length + 1);
-  return SetResult(kOk);
-}
-
-int CHIDComm::FormatReportText(const char* text, HidReport& out) { return FormatReportText(text, out, 0); }
-
-int CHIDComm::FormatReport(const uint8_t* data, size_t length, HidReport& out) {
-  return FormatReport(data, length, out, 0);
-}
-
-int CHIDComm::CopyReportText(const char* text, HidReport& out) {
-  return CopyReport(reinterpret_cast<const uint8_t*>(text), std::strlen(text), out);
-}
-
-int CHIDComm::CopyReport(const uint8_t* data, size_t length, HidReport& out) {
-  if (length >= sizeof(out.data)) return SetResult(kErrInsufficientBuffer);
-  if (length != 0) std::memcpy(out.data, data, length);
-  out.length = static_cast<uint32_t>(length);
   return SetResult(kOk);
 }
 
@@ -146,16 +131,9 @@ int CStdHIDComm::OpenStored() {
   return Open(path);
 }
 
-int CStdHIDComm::OpenByIds(uint16_t vendor, uint16_t product, uint16_t index) {
-  SetVendorId(vendor);
-  SetProductId(product);
-  instanceIndex = index;
-  return OpenStored();
-}
-
 int CStdHIDComm::FindStored(std::string& pathOut) {
   if (vendorId == 0 || productId == 0) return SetResult(kResultSearchFailed);
-  return SetResult(Search(vendorId, productId, usagePage_, usage_, instanceIndex, pathOut));
+  return SetResult(Search(vendorId, productId, usagePage_, usage_, 0, pathOut));
 }
 
 int CStdHIDComm::FindDevice(uint16_t vendor, uint16_t product, uint16_t index, std::string& pathOut) {
@@ -178,27 +156,6 @@ int CStdHIDComm::Search(uint16_t vendor, uint16_t product, uint16_t usagePage, u
     }
   }
   return kErrFileNotFound;
-}
-
-void CStdHIDComm::SetVendorId(uint16_t id) {
-  vendorId = id;
-  usagePage_ = usage_ = 0;
-}
-
-void CStdHIDComm::SetProductId(uint16_t id) {
-  productId = id;
-  usagePage_ = usage_ = 0;
-}
-
-// ------------------------------------------------------------- CHIDCommMFC
-
-int CHIDCommMFC::OpenWatched(const std::string& path, const WindowObject* window) {
-  return OpenWatched(path, window ? window->GetMessageTarget() : nullptr);
-}
-
-int CHIDCommMFC::OpenWatchedByIds(uint16_t vendor, uint16_t product, const WindowObject* window,
-                                  uint16_t index) {
-  return OpenWatchedByIds(vendor, product, window ? window->GetMessageTarget() : nullptr, index);
 }
 
 }  // namespace qm27

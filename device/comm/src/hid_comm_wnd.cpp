@@ -1,7 +1,10 @@
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "qm27/comm/hid_comm.h"
@@ -11,12 +14,31 @@ namespace qm27 {
 using namespace qm27::hid;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
 // The reader sleeps until a report arrives, the device goes away or
 // Interrupt wakes it: an idle link costs no wake-ups.
 constexpr int kReaderWaitMs = -1;
 // Interrupt is re-sent at this interval in case it landed just before the
 // reader entered its read.
 constexpr auto kStopRetry = std::chrono::milliseconds(5);
+// How often a thread that lost the device tries for ioLock.
+constexpr auto kLockRetry = std::chrono::milliseconds(1);
+
+// Anything but a report, a time-out or an interruption means the handle is
+// dead: the device went away, or failed for good.
+bool IsReadFailure(int result) {
+  return result != kOk && result != kErrTimeout && result != kErrOperationAborted;
+}
+
+// Whole milliseconds left until deadline, rounded up so a wait never ends
+// before it; 0 once it has passed.
+int MillisecondsLeft(Clock::time_point deadline) {
+  const auto left = deadline - Clock::now();
+  if (left <= Clock::duration::zero()) return 0;
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
 
 }  // namespace
 
@@ -48,19 +70,8 @@ int CHIDCommWnd::Close() {
 int CHIDCommWnd::Write(const uint8_t* data, size_t length, size_t* bytesWritten, int timeoutMs) {
   std::lock_guard guard(ioLock);
   int result = CHIDComm::Write(data, length, bytesWritten, timeoutMs);
-  if (result == kErrDeviceNotConnected) {
-    // The owner runs its device-change path at once, still under the lock.
-    if (MessageTarget* window = notifyWindow.load()) {
-      window->SendMessage(kWmDeviceChange, 0, 0);
-    } else {
-      DeviceChangeHandler handler;
-      {
-        std::lock_guard handlerGuard(handlerLock_);
-        handler = deviceChangeHandler_;
-      }
-      if (handler) handler(0);
-    }
-  }
+  // The owner runs its device-change path at once, still under the lock.
+  if (result == kErrDeviceNotConnected) NotifyDeviceGone(true);
   return SetResult(result);
 }
 
@@ -73,16 +84,8 @@ int CHIDCommWnd::OpenWatched(const std::string& path, MessageTarget* window) {
   return OpenAndStartReader([&] { return Open(path); }, true, window);
 }
 
-int CHIDCommWnd::OpenWatchedByIds(uint16_t vendor, uint16_t product, MessageTarget* window, uint16_t index) {
-  return OpenAndStartReader([&] { return OpenByIds(vendor, product, index); }, true, window);
-}
-
 int CHIDCommWnd::OpenWithReader(const std::string& path) {
   return OpenAndStartReader([&] { return Open(path); }, false, nullptr);
-}
-
-int CHIDCommWnd::OpenWithReaderByIds(uint16_t vendor, uint16_t product, uint16_t index) {
-  return OpenAndStartReader([&] { return OpenByIds(vendor, product, index); }, false, nullptr);
 }
 
 int CHIDCommWnd::ReopenStored() {
@@ -92,6 +95,12 @@ int CHIDCommWnd::ReopenStored() {
 int CHIDCommWnd::OpenAndStartReader(const OpenStep& open, bool watched, MessageTarget* window) {
   std::unique_lock guard(ioLock);
   bool wasOpen = IsOpen();
+  if (!wasOpen) {
+    // A reader that lost the device may have closed the link without
+    // anyone having collected it yet.
+    StopReader();
+    if (reader.IsOpen()) reader.Close();
+  }
   int result = open();
   if (result < 0) return result;
   if (wasOpen) return result;  // already open: 1247, nothing changes
@@ -108,15 +117,30 @@ int CHIDCommWnd::OpenAndStartReader(const OpenStep& open, bool watched, MessageT
     readerFinished_ = false;
     readerStarted_ = true;
     readerLostDevice_ = false;
+    {
+      std::lock_guard side(readSideLock_);
+      readSideOpen_ = true;
+      readerInRead_ = commandInRead_ = commandHoldsReading_ = lossToReport_ = false;
+    }
     try {
       readerThread = std::thread([this] {
         pthread_setname_np(pthread_self(), kReaderThreadName);
         ReaderLoop();
-        std::lock_guard doneGuard(readerDoneLock_);
-        readerFinished_ = true;
-        readerDone_.notify_all();
+        bool notify;
+        {
+          std::lock_guard side(readSideLock_);
+          readerFinished_ = true;
+          notify = std::exchange(lossToReport_, false);
+        }
+        readSideChanged_.notify_all();
+        // Last of all: the owner's handler may stop this very thread.
+        if (notify) NotifyDeviceGone(false);
       });
     } catch (const std::system_error& error) {
+      {
+        std::lock_guard side(readSideLock_);
+        readSideOpen_ = false;
+      }
       readerRunning = false;
       readerStarted_ = false;
       notifyWindow = previousWindow;
@@ -134,17 +158,28 @@ int CHIDCommWnd::OpenAndStartReader(const OpenStep& open, bool watched, MessageT
   return SetResult(result);
 }
 
+// Called with ioLock held. Wakes whoever reads the reader handle and lets
+// nobody start another read, so the handle can be closed afterwards.
 void CHIDCommWnd::StopReader() {
-  if (!readerThread.joinable()) return;
-  readerRunning = false;
   {
-    std::unique_lock doneGuard(readerDoneLock_);
-    while (!readerFinished_) {
+    std::unique_lock side(readSideLock_);
+    readSideOpen_ = false;
+    readerRunning = false;
+    readSideChanged_.notify_all();
+    const bool threadRuns = readerThread.joinable() && readerThread.get_id() != std::this_thread::get_id();
+    while (readerInRead_ || commandInRead_ || (threadRuns && !readerFinished_)) {
       reader.Interrupt();
-      readerDone_.wait_for(doneGuard, kStopRetry);
+      readSideChanged_.wait_for(side, kStopRetry);
     }
   }
-  readerThread.join();
+  if (readerThread.joinable()) {
+    // The reader's own last act (the owner's handler on a lost device) may
+    // be what stops it: it ends by itself right after.
+    if (readerThread.get_id() == std::this_thread::get_id())
+      readerThread.detach();
+    else
+      readerThread.join();
+  }
   readerStarted_ = false;
 }
 
@@ -159,20 +194,131 @@ int CHIDCommWnd::StopAndClose() {
 void CHIDCommWnd::ReaderLoop() {
   const size_t length = reader.GetDeviceCaps().caps.inputReportByteLength;
   std::vector<uint8_t> buffer(length);
-  while (readerRunning) {
+  while (EnterRead(true)) {
     std::fill(buffer.begin(), buffer.end(), 0);
     size_t received = 0;
-    int result = reader.Read(buffer.data(), length, &received, kReaderWaitMs);
-    if (result == kErrOperationAborted || result == kErrTimeout) continue;
-    if (result != kOk) {
-      // The device is gone (or the handle failed for good): reading again
-      // would only spin. The device-change path closes or re-opens the link.
-      readerLostDevice_ = true;
+    const int result = reader.Read(buffer.data(), length, &received, kReaderWaitMs);
+    if (result == kOk) {
+      CollectUnread();  // the owner's handle got the same report
+      if (received == length) OnInputReport(buffer.data(), received);
+    }
+    LeaveRead(true);
+    if (IsReadFailure(result)) {
+      // Reading again would only spin on the dead handle.
+      if (CloseAfterReadFailure()) {
+        std::lock_guard side(readSideLock_);
+        lossToReport_ = true;
+      }
       break;
     }
-    CollectUnread();  // the owner's handle got the same report
-    if (received == length) OnInputReport(buffer.data(), received);
   }
+}
+
+// --------------------------------------------------- who reads the reports
+
+bool CHIDCommWnd::EnterRead(bool readerThread) {
+  std::unique_lock side(readSideLock_);
+  if (readerThread) {
+    // A command that reads its own replies has the reading: stand aside.
+    readSideChanged_.wait(side, [this] { return !readSideOpen_ || !readerRunning || !commandHoldsReading_; });
+    if (!readSideOpen_ || !readerRunning) return false;
+    readerInRead_ = true;
+  } else {
+    if (!readSideOpen_) return false;
+    commandInRead_ = true;
+  }
+  return true;
+}
+
+void CHIDCommWnd::LeaveRead(bool readerThread) {
+  {
+    std::lock_guard side(readSideLock_);
+    (readerThread ? readerInRead_ : commandInRead_) = false;
+  }
+  readSideChanged_.notify_all();
+}
+
+bool CHIDCommWnd::TakeReading() {
+  std::unique_lock side(readSideLock_);
+  if (!readSideOpen_) return false;
+  if (!commandHoldsReading_) {
+    commandHoldsReading_ = true;
+    // The reader sleeps in its read until a report comes: wake it. A report
+    // it is handing over right now is handed over before we read.
+    if (readerInRead_) reader.Interrupt();
+  }
+  readSideChanged_.wait(side, [this] { return !readerInRead_ || !readSideOpen_; });
+  return readSideOpen_;
+}
+
+void CHIDCommWnd::ReturnReading() {
+  {
+    std::lock_guard side(readSideLock_);
+    if (!commandHoldsReading_) return;
+    commandHoldsReading_ = false;
+  }
+  readSideChanged_.notify_all();
+}
+
+bool CHIDCommWnd::ReadInputUntil(const std::function<bool()>& done, int timeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  if (done()) return true;  // the reader thread handed it over already
+  if (!TakeReading()) return done();
+  const size_t length = reader.GetDeviceCaps().caps.inputReportByteLength;
+  std::vector<uint8_t> buffer(length);
+  for (bool first = true;; first = false) {
+    if (done()) return true;
+    const int left = MillisecondsLeft(deadline);
+    if (left == 0 && !first) return false;
+    if (!EnterRead(false)) return done();
+    std::fill(buffer.begin(), buffer.end(), 0);
+    size_t received = 0;
+    // The owner's handle is drained by the next write: no CollectUnread
+    // here, where the reader thread may be closing that handle.
+    const int result = reader.Read(buffer.data(), length, &received, left);
+    if (result == kOk && received == length) OnInputReport(buffer.data(), received);
+    LeaveRead(false);
+    if (IsReadFailure(result)) {
+      if (CloseAfterReadFailure()) NotifyDeviceGone(false);
+      return done();
+    }
+  }
+}
+
+bool CHIDCommWnd::CloseAfterReadFailure() {
+  readerLostDevice_ = true;
+  std::unique_lock io(ioLock, std::try_to_lock);
+  while (!io.owns_lock()) {
+    {
+      // Whoever holds ioLock may be stopping the reader and wait for us.
+      std::lock_guard side(readSideLock_);
+      if (!readSideOpen_) return false;
+    }
+    std::this_thread::sleep_for(kLockRetry);
+    io.try_lock();
+  }
+  {
+    std::lock_guard side(readSideLock_);
+    if (!readSideOpen_ || !IsOpen()) return false;
+  }
+  CHIDComm::Close();  // commands now fail at once instead of timing out
+  return true;
+}
+
+void CHIDCommWnd::NotifyDeviceGone(bool synchronous) {
+  if (MessageTarget* window = notifyWindow.load()) {
+    if (synchronous)
+      window->SendMessage(kWmDeviceChange, 0, 0);
+    else
+      window->PostMessage(kWmDeviceChange, 0, 0);
+    return;
+  }
+  if (DeviceChangeHandler handler = CurrentHandler()) handler(0);
+}
+
+CHIDCommWnd::DeviceChangeHandler CHIDCommWnd::CurrentHandler() {
+  std::lock_guard handlerGuard(handlerLock_);
+  return deviceChangeHandler_;
 }
 
 bool CHIDCommWnd::OnInputReport(const uint8_t*, size_t) { return true; }
@@ -180,8 +326,9 @@ bool CHIDCommWnd::OnInputReport(const uint8_t*, size_t) { return true; }
 int CHIDCommWnd::OnDeviceChange(WParam, LParam) {
   std::lock_guard guard(ioLock);
   // A handle whose reader saw the device go is dead even when a device with
-  // the same ids is back (unplugged and plugged before we got here).
-  if (IsOpen() && readerLostDevice_) StopAndClose();
+  // the same ids is back (unplugged and plugged before we got here); the
+  // reader may have closed the link already.
+  if (readerLostDevice_) StopAndClose();
   std::string path;
   bool found = FindStored(path) == kOk;
   if (found && !IsOpen() && IsWatched()) {
@@ -206,18 +353,13 @@ bool CHIDCommWnd::RegisterNotification() {
     SetResult(kErrAlreadyExists);
     return false;
   }
-  bool hasHandler;
-  {
-    std::lock_guard handlerGuard(handlerLock_);
-    hasHandler = static_cast<bool>(deviceChangeHandler_);
-  }
-  if (!notifyWindow.load() && !hasHandler) {
+  if (!notifyWindow.load() && !CurrentHandler()) {
     SetResult(kErrInvalidHandle);
     return false;
   }
   if (!notifyHandle) notifyHandle = DeviceWatch::Start([this](uintptr_t event) { OnWatchEvent(event); });
   if (!notifyHandle) {
-    SetResult(kErrCantOpen);
+    SetResult(kErrOpenFailed);
     return false;
   }
   notifyRegistered_ = true;
@@ -241,12 +383,7 @@ void CHIDCommWnd::DeliverDeviceChange(WParam event) {
     window->PostMessage(kWmDeviceChange, event, 0);
     return;
   }
-  DeviceChangeHandler handler;
-  {
-    std::lock_guard handlerGuard(handlerLock_);
-    handler = deviceChangeHandler_;
-  }
-  if (handler) handler(event);
+  if (DeviceChangeHandler handler = CurrentHandler()) handler(event);
 }
 
 }  // namespace qm27

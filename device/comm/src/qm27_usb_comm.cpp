@@ -1,7 +1,6 @@
 #include "qm27/comm/qm27_usb_comm.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "qm27/bytes/le.h"
 #include "trace.h"
@@ -102,7 +101,7 @@ int CQM27USBComm::GetReportRate() { return RunSingle("读取回报率", {kCodeRe
 
 int CQM27USBComm::SetCustomMode(uint8_t profile) {
   // The mouse has four profiles; anything else is refused before it is sent.
-  if (profile > 3) return 0;
+  if (profile > 3) return Refuse(LinkFailure::kRefusedArgument);
   return RunSingle("设置自定义模式", {kCodeModeInfo, kSelectProfile, profile, 0, 0, 0, 0}, ProfileSelected);
 }
 
@@ -119,7 +118,8 @@ int CQM27USBComm::FlashErase(uint8_t page) {
 namespace {
 // A transfer must stay inside one page.
 bool InsidePage(int offset, int count) {
-  return offset >= 0 && offset < kFlashPageSize && count >= 0 && offset + count <= kFlashPageSize;
+  constexpr int kPage = static_cast<int>(kFlashPageSize);
+  return offset >= 0 && offset < kPage && count >= 0 && offset + count <= kPage;
 }
 }  // namespace
 
@@ -128,7 +128,7 @@ int CQM27USBComm::FlashWrite(uint8_t page, int offset, int count, const uint8_t*
   // land on another page.
   if (!InsidePage(offset, count) || offset % kFlashChunk != 0 || page >= kFlashPageCount ||
       (count > 0 && data == nullptr))
-    return 0;
+    return Refuse(LinkFailure::kRefusedArgument);
   if (!BeginCommand()) return 0;
   bool ok = true;
   for (int k = 0; k < count && ok; k += kFlashChunk) {
@@ -143,7 +143,8 @@ int CQM27USBComm::FlashWrite(uint8_t page, int offset, int count, const uint8_t*
 }
 
 int CQM27USBComm::FlashRead(uint8_t page, int offset, int count, uint8_t* out) {
-  if (!InsidePage(offset, count) || (count > 0 && out == nullptr)) return 0;
+  if (!InsidePage(offset, count) || (count > 0 && out == nullptr))
+    return Refuse(LinkFailure::kRefusedArgument);
   if (!BeginCommand()) return 0;
   bool ok = true;
   for (int k = 0; k < count && ok; k += kFlashChunk) {
@@ -161,12 +162,27 @@ int CQM27USBComm::FlashRead(uint8_t page, int offset, int count, uint8_t* out) {
 // ------------------------------------------------------- protocol traffic
 
 bool CQM27USBComm::BeginCommand() {
-  if (!IsOpen()) return false;
+  if (!IsOpen()) return Refuse(LinkFailure::kNotOpen);
   int idle = 0;
-  return busy.compare_exchange_strong(idle, 1);
+  if (!busy.compare_exchange_strong(idle, 1)) return Refuse(LinkFailure::kBusy);
+  lastFailure_ = LinkFailure::kNone;
+  return true;
 }
 
-void CQM27USBComm::EndCommand() { busy = 0; }
+int CQM27USBComm::Refuse(LinkFailure failure) {
+  lastFailure_ = failure;
+  return 0;
+}
+
+void CQM27USBComm::SetTimeouts(int writeTimeoutMs, int replyTimeoutMs) {
+  writeTimeoutMs_ = writeTimeoutMs;
+  replyTimeoutMs_ = std::max(0, replyTimeoutMs);
+}
+
+void CQM27USBComm::EndCommand() {
+  ReturnReading();  // reports between commands go to the reader thread again
+  busy = 0;
+}
 
 int CQM27USBComm::RunSingle(const char* label, const CommandBytes& command, ReplyCheck check) {
   if (!BeginCommand()) return 0;
@@ -180,14 +196,12 @@ bool CQM27USBComm::Exchange(const char* label, const CommandBytes& command, Repl
   HidReport report;
   if (FormatReport(command.data(), command.size(), report, kMouseReportId) != kOk ||
       report.length != kMouseReportLength)
-    return false;
+    return Refuse(LinkFailure::kRefusedArgument);
 
   {
     std::lock_guard guard(replyLock);
-    commandBytes = command;
     expectedReply = command[0];
-    replyReceived = 0;
-    replySignalled = false;  // a late reply of an earlier command must not end this wait
+    replyReceived = 0;  // a late reply of an earlier command must not end this wait
   }
   trace::Report(label, report.data, report.length);
 
@@ -197,26 +211,33 @@ bool CQM27USBComm::Exchange(const char* label, const CommandBytes& command, Repl
     std::lock_guard guard(replyLock);
     expectedReply = 0;
     trace::ResultLine(result != kOk ? result : kErrTimeout);
-    return false;
+    return Refuse(result != kOk ? LinkFailureOfResult(result) : LinkFailure::kDeviceError);
   }
 
+  // This thread reads the reply itself and wakes the moment it is readable.
+  ReadInputUntil(
+      [this] {
+        std::lock_guard guard(replyLock);
+        return replyReceived != 0;
+      },
+      replyTimeoutMs_);
   CommandBytes reply{};
   bool received;
   {
-    std::unique_lock guard(replyLock);
-    replyEvent.wait_for(guard, std::chrono::milliseconds(replyTimeoutMs_), [this] { return replySignalled; });
-    replySignalled = false;
+    std::lock_guard guard(replyLock);
     received = replyReceived != 0;
     expectedReply = 0;
     reply = awaitedReply_;
   }
   if (!received) {
-    trace::ResultLine(kErrTimeout);
-    return false;
+    // A reader that ended has lost the device: the reply cannot come.
+    const bool gone = !IsOpen() || !IsReaderRunning();
+    trace::ResultLine(gone ? kErrDeviceNotConnected : kErrTimeout);
+    return Refuse(gone ? LinkFailure::kGone : LinkFailure::kTimedOut);
   }
   if (check && !check(command, reply)) {
     trace::Line("reply check failed");
-    return false;
+    return Refuse(LinkFailure::kBadReply);
   }
   if (replyOut) *replyOut = reply;
   return true;
@@ -239,8 +260,6 @@ bool CQM27USBComm::OnInputReport(const uint8_t* report, size_t length) {
     auto complete = [&] {
       replyReceived = 1;
       awaitedReply_ = bytes;
-      replySignalled = true;
-      replyEvent.notify_all();
     };
     switch (code) {
       case kCodeFlashWrite:
@@ -299,27 +318,55 @@ int CQM27USBComm::OnDeviceChange(WParam wParam, LParam lParam) {
 
 // ------------------------------------------------------------- discovery
 
+void CQM27USBComm::SetSearchFailure(bool searched, bool anyDenied) {
+  lastFailure_ = !searched   ? LinkFailure::kSearchFailed
+                 : anyDenied ? LinkFailure::kNoPermission
+                             : LinkFailure::kNoDevice;
+}
+
 int CQM27USBComm::FindMice(std::vector<MouseInterface>& out) {
   out.clear();
   std::vector<std::string> paths;
-  if (EnumerateInterfaces(paths) != kOk) return kResultSearchFailed;
+  if (EnumerateInterfaces(paths) != kOk) {
+    SetSearchFailure(false, false);
+    return kResultSearchFailed;
+  }
+  bool anyDenied = false;
   for (const auto& path : paths) {
     HidDeviceCaps caps{};
-    if (ProbeCaps(path, caps) && IsMouseInterface(caps)) out.push_back({path, caps});
+    if (ProbeCaps(path, caps)) {
+      if (IsMouseInterface(caps)) out.push_back({path, caps});
+    } else {
+      anyDenied = anyDenied || GetLastError() == kErrAccessDenied;
+    }
   }
+  if (out.empty())
+    SetSearchFailure(true, anyDenied);
+  else
+    lastFailure_ = LinkFailure::kNone;
   return kOk;
 }
 
 int CQM27USBComm::FindMouse(std::string& pathOut) {
   std::vector<std::string> paths;
-  if (EnumerateInterfaces(paths) != kOk) return 0;
+  if (EnumerateInterfaces(paths) != kOk) {
+    SetSearchFailure(false, false);
+    return 0;
+  }
+  bool anyDenied = false;
   for (const auto& path : paths) {
     HidDeviceCaps caps{};
-    if (ProbeCaps(path, caps) && IsMouseInterface(caps)) {
-      pathOut = path;
-      return 1;
+    if (ProbeCaps(path, caps)) {
+      if (IsMouseInterface(caps)) {
+        pathOut = path;
+        lastFailure_ = LinkFailure::kNone;
+        return 1;
+      }
+    } else {
+      anyDenied = anyDenied || GetLastError() == kErrAccessDenied;
     }
   }
+  SetSearchFailure(true, anyDenied);
   return 0;
 }
 

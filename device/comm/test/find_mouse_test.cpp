@@ -101,6 +101,11 @@ TEST(FindMouse, NothingWhenNoDeviceIsPresent) {
   std::string path = "unchanged";
   EXPECT_EQ(0, link.FindMouse(path));
   EXPECT_EQ("unchanged", path);
+  EXPECT_EQ(LinkFailure::kNoDevice, link.GetLastFailure());
+  std::vector<CQM27USBComm::MouseInterface> mice;
+  EXPECT_EQ(0, link.FindMice(mice));  // searched, found none
+  EXPECT_TRUE(mice.empty());
+  EXPECT_EQ(LinkFailure::kNoDevice, link.GetLastFailure());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 
 #include "qm27/testsupport/recording_target.h"
@@ -47,6 +48,12 @@ class RecordingLink : public CHIDCommMFC {
   std::vector<Report> reports;
 };
 
+// 8-byte output reports and no input reports: a link on it has no reader.
+Descriptor OutputOnly() {
+  return {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF,
+          0x00, 0x75, 0x08, 0x95, 0x08, 0x09, 0x01, 0x91, 0x02, 0xC0};
+}
+
 // A target whose dispatch thread runs the link's device-change handling,
 // as the main window does.
 void DriveDeviceChanges(RecordingTarget& target, CHIDCommWnd& link) {
@@ -60,17 +67,16 @@ void DriveDeviceChanges(RecordingTarget& target, CHIDCommWnd& link) {
 struct FormatCase {
   const char* name;
   size_t length;
-  bool withId;
   int result;
   uint32_t reportLength;
 };
 
 TEST(Formatting, ReportsAreBuiltOrRefusedByLength) {
   const FormatCase cases[] = {
-      {"empty with id", 0, true, 0, 1},          {"7 bytes with id", 7, true, 0, 8},
-      {"254 bytes with id", 254, true, 0, 255},  {"255 bytes with id", 255, true, 1382, 0},
-      {"7 bytes copied", 7, false, 0, 7},        {"255 bytes copied", 255, false, 0, 255},
-      {"256 bytes copied", 256, false, 1382, 0},
+      {"empty", 0, 0, 1},
+      {"7 bytes", 7, 0, 8},
+      {"254 bytes", 254, 0, 255},
+      {"255 bytes", 255, 1382, 0},
   };
   std::vector<uint8_t> data(300);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i + 1);
@@ -78,33 +84,14 @@ TEST(Formatting, ReportsAreBuiltOrRefusedByLength) {
     SCOPED_TRACE(c.name);
     CHIDComm comm;
     HidReport out;
-    int result = c.withId ? comm.FormatReport(data.data(), c.length, out, 0xB3)
-                          : comm.CopyReport(data.data(), c.length, out);
+    int result = comm.FormatReport(data.data(), c.length, out, 0xB3);
     EXPECT_EQ(c.result, result);
     EXPECT_EQ(c.result, comm.GetLastError());
     if (result != 0) continue;
     EXPECT_EQ(c.reportLength, out.length);
-    const uint8_t* payload = out.data;
-    if (c.withId) {
-      EXPECT_EQ(0xB3, out.data[0]);
-      ++payload;
-    }
-    EXPECT_EQ(0, std::memcmp(payload, data.data(), c.length));
+    EXPECT_EQ(0xB3, out.data[0]);
+    EXPECT_EQ(0, std::memcmp(out.data + 1, data.data(), c.length));
   }
-}
-
-TEST(Formatting, TextVariantsLeaveOutTheNulAndDefaultToReportIdZero) {
-  CHIDComm comm;
-  HidReport out;
-  ASSERT_EQ(0, comm.FormatReportText("abc", out));
-  EXPECT_EQ(4u, out.length);
-  EXPECT_EQ(0, out.data[0]);
-  EXPECT_EQ(0, std::memcmp(out.data + 1, "abc", 3));
-  ASSERT_EQ(0, comm.FormatReportText("xy", out, 7));
-  EXPECT_EQ(7, out.data[0]);
-  ASSERT_EQ(0, comm.CopyReportText("xy", out));
-  EXPECT_EQ(2u, out.length);
-  EXPECT_EQ('x', out.data[0]);
 }
 
 // ------------------------------------------------------- open, close, I/O
@@ -124,11 +111,15 @@ TEST(OpenClose, CloseNeverOpenedIs1011AndClosedIoIs6) {
   EXPECT_EQ(6, wnd.GetLastError());
 }
 
-TEST(OpenClose, OpenTwiceIs1247AndAMissingPathIs8) {
+// A failed open says why: nothing there (2), or no HID interface there (8).
+TEST(OpenClose, OpenTwiceIs1247AMissingPathIs2AndNoHidInterfaceIs8) {
   TempDeviceDir dir;
   ScriptedPeer peer(dir.Devices());
   CHIDComm comm;
-  EXPECT_EQ(8, comm.Open(dir.Devices() + "/missing.vhid"));
+  EXPECT_EQ(2, comm.Open(dir.Devices() + "/missing.vhid"));
+  EXPECT_FALSE(comm.IsOpen());
+  std::ofstream(dir.File("plain.txt")) << "no HID device";
+  EXPECT_EQ(8, comm.Open(dir.File("plain.txt")));
   EXPECT_FALSE(comm.IsOpen());
   ASSERT_EQ(0, comm.Open(peer.Path()));
   EXPECT_EQ(1247, comm.Open(peer.Path()));
@@ -223,7 +214,8 @@ TEST(Search, IndexCountsDevicesWithTheSameIdsInEnumerationOrder) {
   EXPECT_EQ(2, comm.FindDevice(0x1111, 0x2222, 2, found));
   EXPECT_EQ(2, comm.FindDevice(0x1111, 0x4444, 0, found));
 
-  ASSERT_EQ(0, comm.OpenByIds(0x1111, 0x2222, 1));
+  ASSERT_EQ(0, comm.FindDevice(0x1111, 0x2222, 1, found));
+  ASSERT_EQ(0, comm.Open(found));
   EXPECT_EQ(matching[1], comm.GetDevicePath());
 }
 
@@ -244,22 +236,62 @@ TEST(Reader, DeliversCompleteReportsOnly) {
   EXPECT_FALSE(link.IsReaderRunning());
 }
 
-TEST(Reader, StopsByItselfWhenTheDeviceGoes) {
+TEST(Reader, ALostDeviceClosesTheLinkAndTellsTheOwner) {
   TempDeviceDir dir;
   ScriptedPeer peer(dir.Devices());
   RecordingLink link;
+  std::mutex lock;
+  std::vector<WParam> events;
+  link.SetDeviceChangeHandler([&](WParam event) {
+    std::lock_guard guard(lock);
+    events.push_back(event);
+  });
+  // Not watched: only the reader's failed read tells that the device went.
   ASSERT_EQ(0, link.OpenWithReader(peer.Path()));
   peer.Unplug();
   EXPECT_TRUE(WaitUntil([&] { return !link.IsReaderRunning(); }));
-  EXPECT_TRUE(link.IsOpen());  // nobody watches: the owner decides
-  EXPECT_EQ(0, link.Close());
+  EXPECT_TRUE(WaitUntil([&] { return !link.IsOpen(); }));  // commands fail at once, not by time-out
+  ASSERT_TRUE(WaitUntil([&] {
+    std::lock_guard guard(lock);
+    return !events.empty();
+  }));
+  {
+    std::lock_guard guard(lock);
+    EXPECT_EQ(std::vector<WParam>{0}, events);
+  }
+  EXPECT_EQ(1011, link.Close());  // closed already
+  EXPECT_FALSE(link.IsReaderRunning());
+}
+
+TEST(Reader, AHandlerOnTheReaderThreadMayReopenTheLink) {
+  TempDeviceDir dir;
+  ScriptedPeer peer(dir.Devices());
+  RecordingLink link;
+  std::atomic<bool> plugged{false};
+  std::atomic<int> handled{0};
+  // The watch's notices are left alone; the reader's is handled once the
+  // device is back, on the reader thread itself.
+  link.SetDeviceChangeHandler([&](WParam event) {
+    if (event != 0) return;
+    WaitUntil([&] { return plugged.load(); });
+    link.OnDeviceChange(event, 0);
+    ++handled;
+  });
+  ASSERT_EQ(0, link.OpenWatched(peer.Path(), static_cast<MessageTarget*>(nullptr)));
+  peer.Unplug();
+  peer.Plug();
+  plugged = true;
+  ASSERT_TRUE(WaitUntil([&] { return handled == 1; }));
+  EXPECT_TRUE(link.IsOpen());
+  EXPECT_TRUE(link.IsReaderRunning());
+  peer.SendInput(R({0xB3, 0x24, 5}));
+  EXPECT_TRUE(WaitUntil([&] { return link.Reports().size() == 1; }));
+  link.Close();
 }
 
 TEST(Reader, ADeviceWithoutInputReportsOpensWithoutReaderButIsWatched) {
   TempDeviceDir dir;
-  Descriptor outputOnly = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF,
-                           0x00, 0x75, 0x08, 0x95, 0x08, 0x09, 0x01, 0x91, 0x02, 0xC0};
-  ScriptedPeer peer(dir.Devices(), {.name = "out", .descriptor = outputOnly});
+  ScriptedPeer peer(dir.Devices(), {.name = "out", .descriptor = OutputOnly()});
   RecordingTarget target;
   RecordingLink link;
   ASSERT_EQ(0, link.OpenWatched(peer.Path(), &target));
@@ -274,22 +306,6 @@ TEST(Reader, ADeviceWithoutInputReportsOpensWithoutReaderButIsWatched) {
 }
 
 // -------------------------------------------------------- plug and unplug
-
-TEST(Plug, WatchedByIdsBeforeTheDeviceExistsOpensItWhenPlugged) {
-  TempDeviceDir dir;
-  RecordingTarget target;
-  RecordingLink link;
-  DriveDeviceChanges(target, link);
-  EXPECT_EQ(2, link.OpenWatchedByIds(0x1D57, 0xFA60, &target, 0));
-  EXPECT_FALSE(link.IsOpen());
-  EXPECT_EQ(&target, link.GetNotifyWindow());
-
-  ScriptedPeer peer(dir.Devices());
-  ASSERT_TRUE(WaitUntil([&] { return link.IsOpen() && link.IsReaderRunning(); }));
-  peer.SendInput(R({0xB3, 0x24, 7}));
-  EXPECT_TRUE(WaitUntil([&] { return link.Reports().size() == 1; }));
-  target.Stop();
-}
 
 TEST(Plug, UnplugClosesAndPlugReopensWithTheReaderRestarted) {
   TempDeviceDir dir;
@@ -354,26 +370,6 @@ TEST(Plug, DeviceChangeReopensOnlyAWatchedLink) {
   target.Stop();
 }
 
-TEST(Plug, AWindowObjectGivesItsTarget) {
-  struct Window : WindowObject {
-    MessageTarget* GetMessageTarget() const override { return target; }
-    MessageTarget* target = nullptr;
-  };
-  TempDeviceDir dir;
-  ScriptedPeer peer(dir.Devices());
-  RecordingTarget target;
-  Window window;
-  window.target = &target;
-  RecordingLink link;
-  ASSERT_EQ(0, link.OpenWatched(peer.Path(), &window));
-  EXPECT_EQ(&target, link.GetNotifyWindow());
-  link.Close();
-  const WindowObject* none = nullptr;
-  EXPECT_EQ(2, link.OpenWatchedByIds(0x1D57, 0x0001, none, 0));
-  EXPECT_EQ(nullptr, link.GetNotifyWindow());
-  target.Stop();
-}
-
 TEST(Plug, QuickReplugBeforeTheOwnerLooksStillReopens) {
   TempDeviceDir dir;
   ScriptedPeer peer(dir.Devices());
@@ -425,7 +421,8 @@ TEST(Plug, ReconnectReturnsToTheVendorCollectionBesideAKeyboard) {
 
 TEST(Plug, AWriteToAGoneDeviceSendsTheDeviceChangeSynchronously) {
   TempDeviceDir dir;
-  ScriptedPeer peer(dir.Devices());
+  // No reader, which would see the device go and close the link first.
+  ScriptedPeer peer(dir.Devices(), {.name = "out", .descriptor = OutputOnly()});
   RecordingTarget target;
   RecordingLink link;
   // Only the change sent from inside the write is handled; the watch's
@@ -441,7 +438,6 @@ TEST(Plug, AWriteToAGoneDeviceSendsTheDeviceChangeSynchronously) {
   });
   ASSERT_EQ(0, link.OpenWatched(peer.Path(), &target));
   peer.Unplug();
-  ASSERT_TRUE(WaitUntil([&] { return !link.IsReaderRunning(); }));
   ASSERT_TRUE(link.IsOpen());
 
   const Report out = R({0xB3, 0x20});
@@ -475,10 +471,11 @@ TEST(Plug, WithoutAWindowTheOwnersHandlerGetsTheChanges) {
     std::lock_guard guard(lock);
     return !events.empty();
   }));
-  {
+  // The reader's notice (0) may come before or after the watch's.
+  ASSERT_TRUE(WaitUntil([&] {
     std::lock_guard guard(lock);
-    EXPECT_EQ(hid::kDeviceRemoveComplete, events.front());
-  }
+    return std::find(events.begin(), events.end(), hid::kDeviceRemoveComplete) != events.end();
+  }));
   link.OnDeviceChange(0, 0);
   EXPECT_FALSE(link.IsOpen());
   link.Close();

@@ -15,6 +15,8 @@
 #include <future>
 #include <mutex>
 #include <numeric>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "qm27/testsupport/descriptors.h"
@@ -382,6 +384,7 @@ TEST_F(CommandTest, ACommandWhileAnotherIsInFlightFailsWithoutSending) {
   auto first = std::async(std::launch::async, [&] { return link->GetDpi(); });
   ASSERT_TRUE(peer->WaitForReceived(1));
   EXPECT_EQ(0, link->GetVersion());
+  EXPECT_EQ(LinkFailure::kBusy, link->GetLastFailure());
   EXPECT_EQ(1u, peer->Received().size());
   peer->SendInput(R({0xB3, 0x21, 0x0F, 0x21, 0x43}));  // now the first one is answered
   EXPECT_EQ(1, first.get());
@@ -445,6 +448,41 @@ TEST_F(CommandTest, ShortOrForeignInputReportsChangeNothing) {
   EXPECT_EQ(before, link->GetReplyBytes());
 }
 
+// The transport's result codes become the reasons the user is told.
+TEST(LinkFailureOf, EachTransportCodeHasOneReason) {
+  const std::pair<int, LinkFailure> cases[] = {
+      {hid::kOk, LinkFailure::kNone},
+      {hid::kErrFileNotFound, LinkFailure::kNoDevice},
+      {hid::kErrNotEnoughMemory, LinkFailure::kNoDevice},
+      {hid::kErrAccessDenied, LinkFailure::kNoPermission},
+      {hid::kErrInvalidHandle, LinkFailure::kNotOpen},
+      {hid::kErrDeviceNotConnected, LinkFailure::kGone},
+      {hid::kErrTimeout, LinkFailure::kTimedOut},
+      {hid::kErrInvalidParameter, LinkFailure::kRefusedArgument},
+      {hid::kErrGenFailure, LinkFailure::kDeviceError},
+      {hid::kErrOutOfMemory, LinkFailure::kDeviceError},
+      {hid::kErrOpenFailed, LinkFailure::kDeviceError},
+      {kResultSearchFailed, LinkFailure::kSearchFailed},
+  };
+  for (const auto& [code, reason] : cases)
+    EXPECT_EQ(LinkFailureText(reason), std::string(LinkFailureText(LinkFailureOfResult(code)))) << code;
+}
+
+// Each error number and each reason has a text of its own.
+TEST(LinkFailureOf, TextsTellTheCausesApart) {
+  std::set<std::string> reasons;
+  for (int i = 0; i <= static_cast<int>(LinkFailure::kSearchFailed); ++i)
+    EXPECT_TRUE(reasons.insert(LinkFailureText(static_cast<LinkFailure>(i))).second) << i;
+  std::set<std::string> results;
+  for (int code :
+       {hid::kOk, hid::kErrFileNotFound, hid::kErrAccessDenied, hid::kErrInvalidHandle,
+        hid::kErrNotEnoughMemory, hid::kErrOutOfMemory, hid::kErrGenFailure, hid::kErrInvalidParameter,
+        hid::kErrAlreadyExists, hid::kErrOperationAborted, hid::kErrOpenFailed, hid::kErrCantOpen,
+        hid::kErrDeviceNotConnected, hid::kErrAlreadyInitialized, hid::kErrInsufficientBuffer,
+        hid::kErrTimeout, kResultSearchFailed})
+    EXPECT_TRUE(results.insert(ResultText(code)).second) << code << " " << ResultText(code);
+}
+
 TEST(CommandWithoutDevice, EveryCommandFailsWhenClosed) {
   CQM27USBComm link;
   uint8_t buffer[4] = {};
@@ -454,6 +492,7 @@ TEST(CommandWithoutDevice, EveryCommandFailsWhenClosed) {
   EXPECT_EQ(0, link.SetCustomMode(0));
   EXPECT_EQ(0, link.FlashRead(0, 0, 4, buffer));
   EXPECT_EQ(0, link.FlashWrite(0, 0, 4, buffer));
+  EXPECT_EQ(LinkFailure::kNotOpen, link.GetLastFailure());
   EXPECT_FALSE(link.IdentifyDevice(0));
 }
 

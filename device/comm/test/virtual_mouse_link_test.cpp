@@ -2,7 +2,10 @@
 // answers it, the mouse's own events, and faults on the wire.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <numeric>
+#include <thread>
 
 #include "qm27/comm/qm27_usb_comm.h"
 #include "qm27/testsupport/mouse_link.h"
@@ -98,6 +101,58 @@ TEST(VirtualMouseLink, ButtonsAndTheMousesOwnSwitchesBecomeMessages) {
   EXPECT_EQ(3, m.Link().GetActiveProfile());
 }
 
+TEST(VirtualMouseLink, ReportsAWaitingCommandDoesNotAwaitStillBecomeMessages) {
+  MouseLink m;
+  const uint32_t keyStatus = RegisterMessage("KEYSTATUS_MSG");
+  const uint32_t modeChange = RegisterMessage("MODEDPICHANGE_MSG");
+  m.Mouse().SetReplyLatency(200ms);
+  // The buttons and the switch come while the command waits for its reply,
+  // read by the command's own thread.
+  std::thread hands([&] {
+    std::this_thread::sleep_for(50ms);
+    m.Mouse().Press(0x0003);
+    m.Mouse().SelectProfile(2);
+    m.Mouse().Release();
+  });
+  EXPECT_EQ(1, m.Link().GetDpi());
+  hands.join();
+  ASSERT_TRUE(m.Target().WaitForCount(keyStatus, 2));
+  const auto keys = m.Target().MessagesOf(keyStatus);
+  EXPECT_EQ(0x0003u, keys[0].wParam);
+  EXPECT_EQ(0u, keys[1].wParam);
+  ASSERT_TRUE(m.Target().WaitForCount(modeChange, 1));
+  EXPECT_EQ(2, m.Link().GetActiveProfile());
+
+  // Between commands the reader thread hands them over again.
+  m.Mouse().Press(0x0100);
+  ASSERT_TRUE(m.Target().WaitForCount(keyStatus, 3));
+  EXPECT_EQ(0x0100u, m.Target().MessagesOf(keyStatus)[2].wParam);
+}
+
+TEST(VirtualMouseLink, AReadErrorAloneClosesTheLinkAndTheNextPlugIsFound) {
+  MouseLink m;
+  auto& link = m.Link();
+  const uint32_t keyStatus = RegisterMessage("KEYSTATUS_MSG");
+  // Only the link's own notice is followed, once the mouse is back: the
+  // device watch's notices are left alone, as when one never comes.
+  std::atomic<bool> plugged{false};
+  m.Target().SetHandler([&](uint32_t message, WParam w, LParam l) -> MessageResult {
+    if (message != kWmDeviceChange || w != 0) return 0;
+    testsupport::WaitUntil([&] { return plugged.load(); });
+    return link.OnDeviceChange(w, l);
+  });
+  m.Mouse().Unplug();
+  ASSERT_TRUE(m.WaitDisconnected());
+  EXPECT_EQ(0, link.GetVersion());
+  ASSERT_TRUE(m.Mouse().Plug());
+  plugged = true;
+  ASSERT_TRUE(m.WaitConnected());
+  EXPECT_EQ(1, link.GetVersion());
+  m.Mouse().Press(0x0001);
+  ASSERT_TRUE(m.Target().WaitForCount(keyStatus, 1));
+  EXPECT_EQ(0x0001u, m.Target().MessagesOf(keyStatus)[0].wParam);
+}
+
 struct FaultCase {
   const char* name;
   std::function<void(vmouse::VirtualMouse&)> inject;
@@ -123,6 +178,59 @@ TEST(VirtualMouseLink, AFaultFailsOneCommandAndTheNextSucceeds) {
     EXPECT_EQ(1, link.SetReportRate(0x0F, 0x10, 0x32));
     EXPECT_EQ((std::array<uint8_t, 4>{0, 1, 2, 3}), m.Mouse().State().reportRates);
     EXPECT_EQ(1, link.SetReportRate(0x0F, 0x33, 0x33));
+  }
+}
+
+// Each way a command fails leaves its own reason; a success clears it.
+TEST(VirtualMouseLink, EachFailureLeavesItsReason) {
+  struct Case {
+    const char* name;
+    std::function<int(MouseLink&)> run;  // returns the command's result
+    LinkFailure expected;
+  };
+  const std::vector<uint8_t> data(4, 0x5A);
+  const Case cases[] = {
+      {"success after a failure",
+       [](MouseLink& m) {
+         EXPECT_EQ(0, m.Link().SetCustomMode(9));
+         return m.Link().GetVersion();
+       },
+       LinkFailure::kNone},
+      {"a fifth profile", [](MouseLink& m) { return m.Link().SetCustomMode(4); },
+       LinkFailure::kRefusedArgument},
+      {"a write off the 4-byte grid", [&](MouseLink& m) { return m.Link().FlashWrite(5, 2, 4, data.data()); },
+       LinkFailure::kRefusedArgument},
+      {"a lost reply",
+       [](MouseLink& m) {
+         m.Mouse().DropReplies(1);
+         return m.Link().GetVersion();
+       },
+       LinkFailure::kTimedOut},
+      {"a reply that does not confirm",
+       [](MouseLink& m) {
+         m.Mouse().CorruptReplies(1);
+         return m.Link().SetDpi(0x0F, 0x21, 0x43);
+       },
+       LinkFailure::kBadReply},
+      {"unplugged during the command",
+       [](MouseLink& m) {
+         m.Mouse().UnplugAtCommand(m.Mouse().CommandsReceived() + 1);
+         return m.Link().GetVersion();
+       },
+       LinkFailure::kGone},
+      {"a command after the unplug",
+       [](MouseLink& m) {
+         m.Mouse().Unplug();
+         EXPECT_TRUE(m.WaitDisconnected());
+         return m.Link().GetVersion();
+       },
+       LinkFailure::kNotOpen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MouseLink m(Short());
+    EXPECT_EQ(c.expected == LinkFailure::kNone ? 1 : 0, c.run(m));
+    EXPECT_EQ(LinkFailureText(c.expected), std::string(LinkFailureText(m.Link().GetLastFailure())));
   }
 }
 

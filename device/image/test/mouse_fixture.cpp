@@ -5,12 +5,20 @@
 
 namespace qm27::test {
 
+int FaultedLink::Write(const uint8_t* data, size_t length, size_t* written, int timeoutMs) {
+  if (++writes_ == faulted_) {
+    SetTimeouts(kFaultTimeoutMs, kFaultTimeoutMs);
+    timeoutMs = kFaultTimeoutMs;
+  }
+  return CQM27USBComm::Write(data, length, written, timeoutMs);
+}
+
 std::unique_ptr<vmouse::VirtualMouse> StartMouse(const std::filesystem::path& folder,
                                                  const std::filesystem::path& flashFile,
                                                  const std::map<uint8_t, FlashPage>& pages) {
-  std::vector<uint8_t> flash(vmouse::kFlashPages * vmouse::kFlashPageSize, 0xFF);
+  std::vector<uint8_t> flash(vmouse::kFlashPages * kFlashPageSize, 0xFF);
   for (const auto& [page, bytes] : pages)
-    std::copy(bytes.begin(), bytes.end(), flash.begin() + page * vmouse::kFlashPageSize);
+    std::copy(bytes.begin(), bytes.end(), flash.begin() + page * kFlashPageSize);
   std::error_code ec;
   std::filesystem::remove(flashFile.string() + ".settings", ec);  // factory settings
   std::ofstream(flashFile, std::ios::binary | std::ios::trunc)

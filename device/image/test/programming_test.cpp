@@ -1,6 +1,7 @@
 // Reading and programming the virtual mouse's flash pages and state.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "mouse_fixture.h"
@@ -15,7 +16,6 @@ using test::FlashEquals;
 using test::FlashOf;
 using test::StateOf;
 
-constexpr int kFaultTimeoutMs = 100;
 constexpr uint64_t kPageCommands = kImagePageSize / 4;
 constexpr uint64_t kReadImageCommands = 2 + 5 * kPageCommands;
 
@@ -39,12 +39,17 @@ class ProgrammingTest : public ::testing::Test {
   // Commands from now on.
   uint64_t Since() const { return mouse_->CommandsReceived() - start_; }
   void Mark() { start_ = mouse_->CommandsReceived(); }
+  // A fresh link that waits briefly only for its faulted-th command (0 =
+  // none); commands are counted from here.
+  void Reconnect(uint64_t faulted = 0) {
+    Mark();
+    link_ = std::make_unique<test::FaultedLink>(faulted);
+    ASSERT_EQ(link_->OpenWithReader(mouse_->SocketPath()), 0);
+  }
   // Loses the reply of the k-th command (0-based) from now on.
   void DropReplyAt(uint64_t k) {
-    Mark();
+    Reconnect(k + 1);
     mouse_->DropReplyAtCommand(start_ + k + 1);
-    link_ = std::make_unique<CQM27USBComm>(kFaultTimeoutMs, kFaultTimeoutMs);
-    ASSERT_EQ(link_->OpenWithReader(mouse_->SocketPath()), 0);
   }
 
   testsupport::TempDeviceDir dir_;
@@ -73,7 +78,9 @@ TEST_F(ProgrammingTest, AFailedReadStopsAtOnceAndLeavesTheImage) {
   for (uint64_t k : {uint64_t{0}, uint64_t{1}, uint64_t{200}, kReadImageCommands - 1}) {
     DropReplyAt(k);
     DeviceImage image;
-    EXPECT_FALSE(ReadImage(*link_, image)) << k;
+    const LinkResult read = ReadImage(*link_, image);
+    EXPECT_FALSE(read) << k;
+    EXPECT_EQ(read.failure, LinkFailure::kTimedOut) << k;
     EXPECT_EQ(Since(), k + 1) << k;
     EXPECT_FALSE(image.keptBytesFromDevice);
     EXPECT_EQ(image.Page(2)[0], 0xFF);
@@ -119,6 +126,40 @@ TEST_F(ProgrammingTest, KeptBytesOfAnImageNotReadFromThisMouseComeFromTheMouse) 
   EXPECT_TRUE(FlashEquals(*mouse_, image));
 }
 
+// A programming run ends with the reason of the command that failed.
+TEST_F(ProgrammingTest, AFailedProgrammingRunPassesUpTheReason) {
+  struct Case {
+    const char* what;
+    std::function<void()> inject;
+    LinkFailure expected;
+  };
+  const uint64_t aPageWrite = kReadImageCommands + 20;  // page 0 is read back, erased, then written
+  const Case cases[] = {
+      {"a lost reply", [&] { DropReplyAt(aPageWrite); }, LinkFailure::kTimedOut},
+      {"a reply that does not confirm",
+       [&] {
+         Reconnect();
+         mouse_->CorruptReplies(1);
+       },
+       LinkFailure::kBadReply},
+      {"unplugged",
+       [&] {
+         Reconnect(aPageWrite + 1);
+         mouse_->UnplugAtCommand(start_ + aPageWrite + 1);
+       },
+       LinkFailure::kGone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeviceImage image;  // differs from every page
+    image.Page(0)[0] ^= 0xFF;
+    c.inject();
+    const LinkResult written = WriteImage(*link_, image);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(written.failure, c.expected) << LinkFailureText(written.failure);
+  }
+}
+
 TEST_F(ProgrammingTest, StateIsWrittenAndReadBack) {
   const DeviceState wanted{2, {1, 5, 0, 3}, {3, 0, 2, 1}};
   Mark();
@@ -133,7 +174,9 @@ TEST_F(ProgrammingTest, StateIsWrittenAndReadBack) {
 TEST_F(ProgrammingTest, WriteStateStopsAtTheFirstFailure) {
   for (uint64_t k = 0; k < 3; ++k) {
     DropReplyAt(k);
-    EXPECT_FALSE(WriteState(*link_, DeviceState{1, {1, 1, 1, 1}, {1, 1, 1, 1}})) << k;
+    const LinkResult sent = WriteState(*link_, DeviceState{1, {1, 1, 1, 1}, {1, 1, 1, 1}});
+    EXPECT_FALSE(sent) << k;
+    EXPECT_EQ(sent.failure, LinkFailure::kTimedOut) << k;
     EXPECT_EQ(Since(), k + 1);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTest>
 
 #include <fstream>
 #include <map>
@@ -111,6 +112,23 @@ TEST(PageHost, BindReachesThePageAndTheOtherCallsDefaultToNothing) {
   hosted.StartHoverTimer();
   hosted.TakeMacroSnapshot();
   EXPECT_EQ(hosted.WorkingMacros(), nullptr);
+}
+
+TEST(PageHost, EscapeLeavesThePageShown) {
+  App();
+  PageSkin skin(PageRole::kSensitivity);
+  Host host;
+  host.window.show();
+  CHostedPage* page = MakePage<RecordingPage>(skin.Ini(), host, &host.window);
+  ASSERT_TRUE(page->Create());
+  ASSERT_TRUE(page->isVisible());
+  auto* child = new QWidget(page);
+  child->setFocusPolicy(Qt::StrongFocus);
+  child->show();
+  child->setFocus();
+  QTest::keyClick(child, Qt::Key_Escape);
+  QTest::keyClick(page, Qt::Key_Escape);
+  EXPECT_TRUE(page->isVisible());
 }
 
 TEST(PageHost, PagesReachEachOtherAndTheWindowThroughTheHost) {

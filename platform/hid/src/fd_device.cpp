@@ -85,7 +85,7 @@ std::shared_ptr<NodeWrite> StartNodeWrite(int fd, const uint8_t* data, size_t le
     }).detach();
   } catch (const std::system_error&) {  // no thread to be had
     close(own);
-    job->result = kErrNotEnoughMemory;
+    job->result = kErrOutOfMemory;
     job->done = true;
   }
   return job;
@@ -272,7 +272,7 @@ int TransferError(int err) {
     case EINVAL:
     case EMSGSIZE: return kErrInvalidParameter;
     case ENOMEM:
-    case ENOBUFS: return kErrNotEnoughMemory;
+    case ENOBUFS: return kErrOutOfMemory;
     case ETIMEDOUT: return kErrTimeout;
     default: return kErrGenFailure;
   }
@@ -289,8 +289,10 @@ int OpenError(int err) {
     case ECONNREFUSED:
     case ECONNRESET:
     case EPIPE: return kErrDeviceNotConnected;
-    case ENOMEM: return kErrNotEnoughMemory;
-    default: return kErrCantOpen;
+    case ENOMEM:
+    case EMFILE:
+    case ENFILE: return kErrOutOfMemory;
+    default: return kErrOpenFailed;
   }
 }
 

@@ -26,7 +26,7 @@ int KindOf(const std::string& node, NodeKind& kind) {
   else if (S_ISCHR(st.st_mode))
     kind = NodeKind::kHidraw;
   else
-    return kErrCantOpen;
+    return kErrNotEnoughMemory;  // no HID interface: no capabilities to read
   return kOk;
 }
 
@@ -121,23 +121,30 @@ int EnumerateInterfaces(std::vector<std::string>& paths) {
   for (const auto& node : virtuals) {
     NodeInfo info;
     int fd;
-    if (VirtualConnect(node, fd, info, kVirtualHelloTimeoutMs) != kOk) continue;  // stale file
+    const int connected = VirtualConnect(node, fd, info, kVirtualHelloTimeoutMs);
+    if (connected == kErrAccessDenied) paths.push_back(node);  // probing will tell the user why
+    if (connected != kOk) continue;                            // else a stale file
     close(fd);
     addNode(node, info);
   }
   return 0;
 }
 
-bool ProbeCaps(const std::string& path, HidDeviceCaps& out) {
+bool ProbeCaps(const std::string& path, HidDeviceCaps& out, int* result) {
   out = HidDeviceCaps{};
+  int local = kOk;
+  int& why = result ? *result : local;
   const InterfaceRef ref = SplitInterfacePath(path);
   NodeInfo info;
   NodeKind kind;
-  if (ReadNode(ref.node, info, kind, nullptr) != kOk) return false;
+  why = ReadNode(ref.node, info, kind, nullptr);
+  if (why != kOk) return false;
   std::vector<CollectionCaps> collections;
-  if (!ParseReportDescriptor(info.descriptor.data(), info.descriptor.size(), collections) ||
-      ref.collection >= collections.size())
+  const bool parsed = ParseReportDescriptor(info.descriptor.data(), info.descriptor.size(), collections);
+  if (!parsed || ref.collection >= collections.size()) {
+    why = parsed ? kErrFileNotFound : kErrNotEnoughMemory;
     return false;
+  }
   out = collections[ref.collection].block;
   out.attributes = info.attributes;
   return true;

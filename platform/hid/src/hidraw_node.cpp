@@ -23,7 +23,7 @@ int HidrawOpen(const std::string& node, unsigned access, int& fd) {
 int HidrawDescriptorFromFd(int fd, std::vector<uint8_t>& descriptor) {
   int size = 0;
   if (ioctl(fd, HIDIOCGRDESCSIZE, &size) < 0)
-    return errno == ENOTTY || errno == EINVAL ? kErrCantOpen : TransferError(errno);  // no hidraw node
+    return errno == ENOTTY || errno == EINVAL ? kErrNotEnoughMemory : TransferError(errno);  // no hidraw node
   if (size <= 0 || size > HID_MAX_DESCRIPTOR_SIZE) return kErrGenFailure;
   hidraw_report_descriptor raw{};
   raw.size = static_cast<__u32>(size);

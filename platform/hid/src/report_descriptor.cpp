@@ -34,13 +34,10 @@ constexpr size_t kMaxUsageEntries = 4096;
 constexpr uint16_t kMainConstant = 0x01;
 constexpr uint16_t kMainVariable = 0x02;
 constexpr uint16_t kMainRelative = 0x04;
-constexpr uint16_t kMainNullState = 0x40;
 
 struct GlobalItems {
   uint16_t usagePage = 0;
-  int32_t logicalMin = 0, logicalMax = 0;
-  int32_t physicalMin = 0, physicalMax = 0;
-  uint32_t unitExponent = 0, unit = 0;
+  int32_t logicalMin = 0;
   uint32_t reportSize = 0, reportCount = 0;
   uint8_t reportId = 0;
 };
@@ -54,10 +51,6 @@ struct LocalItems {
   std::vector<UsageEntry> usages;
   bool haveUsageMin = false, haveUsageMax = false;
   uint32_t usageMin = 0, usageMax = 0;
-  uint16_t stringMin = 0, stringMax = 0;
-  bool stringRange = false;
-  uint16_t designatorMin = 0, designatorMax = 0;
-  bool designatorRange = false;
 };
 
 struct LinkNode {
@@ -210,11 +203,11 @@ bool Parser::HandleGlobal(uint8_t tag, uint32_t value, int32_t signedValue, size
   switch (tag) {
     case 0x0: global_.usagePage = static_cast<uint16_t>(value); break;
     case 0x1: global_.logicalMin = signedValue; break;
-    case 0x2: global_.logicalMax = signedValue; break;
-    case 0x3: global_.physicalMin = signedValue; break;
-    case 0x4: global_.physicalMax = signedValue; break;
-    case 0x5: global_.unitExponent = value; break;
-    case 0x6: global_.unit = value; break;
+    case 0x2:  // logical maximum, physical minimum and maximum, unit exponent, unit: not kept
+    case 0x3:
+    case 0x4:
+    case 0x5:
+    case 0x6: break;
     case 0x7:
       if (value > kMaxReportSizeBits) return Fail("report size too large");
       global_.reportSize = value;
@@ -268,24 +261,12 @@ bool Parser::HandleLocal(uint8_t tag, uint32_t value, size_t dataSize) {
       local_.usageMax = usage;
       local_.haveUsageMax = true;
       return pushRangeWhenComplete();
-    case 0x3: local_.designatorMin = local_.designatorMax = static_cast<uint16_t>(value); break;
+    case 0x3:  // designator and string index, minimum and maximum: not kept
     case 0x4:
-      local_.designatorMin = static_cast<uint16_t>(value);
-      local_.designatorRange = true;
-      break;
     case 0x5:
-      local_.designatorMax = static_cast<uint16_t>(value);
-      local_.designatorRange = true;
-      break;
-    case 0x7: local_.stringMin = local_.stringMax = static_cast<uint16_t>(value); break;
+    case 0x7:
     case 0x8:
-      local_.stringMin = static_cast<uint16_t>(value);
-      local_.stringRange = true;
-      break;
-    case 0x9:
-      local_.stringMax = static_cast<uint16_t>(value);
-      local_.stringRange = true;
-      break;
+    case 0x9: break;
     case 0xA: break;  // delimiter: alternative usages are all kept
     default: return Fail("unknown local item");
   }
@@ -357,33 +338,19 @@ bool Parser::AddCaps(ReportKind kind, uint16_t flags, const UsageEntry& entry, u
   HidFieldCaps caps;
   caps.usagePage = PageOf(entry.min);
   caps.reportId = global_.reportId;
-  caps.bitField = flags;
   const LinkNode& link = openCollections_.back();
   caps.linkCollection = link.index;
   caps.linkUsage = link.usage;
-  caps.linkUsagePage = link.usagePage;
   caps.isRange = entry.isRange;
-  caps.isStringRange = local_.stringRange;
-  caps.isDesignatorRange = local_.designatorRange;
   caps.isAbsolute = !(flags & kMainRelative);
   caps.usageMin = static_cast<uint16_t>(entry.min);
   caps.usageMax = static_cast<uint16_t>(entry.max);
-  caps.stringMin = local_.stringMin;
-  caps.stringMax = local_.stringMax;
-  caps.designatorMin = local_.designatorMin;
-  caps.designatorMax = local_.designatorMax;
   caps.dataIndexMin = static_cast<uint16_t>(nextIndex);
   caps.dataIndexMax = static_cast<uint16_t>(indices ? nextIndex + indices - 1 : nextIndex);
   if (!isButton) {
-    caps.hasNull = (flags & kMainNullState) != 0;
     caps.bitSize = static_cast<uint16_t>(global_.reportSize);
     caps.reportCount = static_cast<uint16_t>(count);
-    caps.unitsExp = global_.unitExponent;
-    caps.units = global_.unit;
     caps.logicalMin = global_.logicalMin;
-    caps.logicalMax = global_.logicalMax;
-    caps.physicalMin = global_.physicalMin;
-    caps.physicalMax = global_.physicalMax;
   }
   nextIndex += indices;
 

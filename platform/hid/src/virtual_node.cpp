@@ -53,7 +53,7 @@ int VirtualConnect(const std::string& node, int& fd, NodeInfo& info, int timeout
   std::memcpy(address.sun_path, node.c_str(), node.size() + 1);
 
   int s = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (s < 0) return kErrNotEnoughMemory;
+  if (s < 0) return kErrOutOfMemory;
   if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     const int err = errno;
     close(s);

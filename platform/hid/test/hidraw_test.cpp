@@ -39,8 +39,8 @@ TEST(Hidraw, MissingNodeIsNotFound) {
 
 TEST(Hidraw, DeviceOfAnotherKindCannotBeOpened) {
   std::unique_ptr<HidDevice> device;
-  EXPECT_EQ(HidDevice::Open("/dev/null", kAccessRead, device), kErrCantOpen);
-  EXPECT_EQ(HidDevice::Open("/etc/hostname", kAccessRead, device), kErrCantOpen);
+  EXPECT_EQ(HidDevice::Open("/dev/null", kAccessRead, device), kErrNotEnoughMemory);
+  EXPECT_EQ(HidDevice::Open("/etc/hostname", kAccessRead, device), kErrNotEnoughMemory);
 }
 
 TEST(InterfacePath, CollectionSuffix) {

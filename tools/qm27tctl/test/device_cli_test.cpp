@@ -1,43 +1,31 @@
 // qm27tctl list / info run as a program against virtual devices.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "qm27/testsupport/mouse_link.h"
 #include "qm27/testsupport/scripted_peer.h"
 #include "qm27/testsupport/temp_device_dir.h"
+#include "tool_run.h"
 
 namespace {
 
+using qm27::cli::test::RunTool;
+using qm27::cli::test::ToolRun;
 using qm27::testsupport::ScriptedPeer;
 using qm27::testsupport::StartVirtualMouse;
 using qm27::testsupport::TempDeviceDir;
 
-struct ToolRun {
-  int exitCode = -1;
-  std::string out, err;
-};
-
-ToolRun Tool(const TempDeviceDir& dir, const std::string& args) {
-  const std::string errFile = dir.File("stderr");
-  const std::string command =
-      std::string(std::getenv("QM27T_RUNTIME_DIR")) + "/qm27tctl " + args + " 2>" + errFile;
-  ToolRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(errFile);
-  run.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return run;
-}
+ToolRun Tool(const TempDeviceDir& dir, const std::string& args) { return RunTool(dir.Root(), args); }
 
 TEST(DeviceCli, ListShowsEveryMouseWithIdsAndVersion) {
   TempDeviceDir dir;
@@ -89,53 +77,148 @@ TEST(DeviceCli, InfoShowsVersionProfilesStepsAndRates) {
             run.out);
 }
 
-struct ErrorCase {
-  const char* name;
-  std::function<std::string(TempDeviceDir&, qm27::vmouse::VirtualMouse&)> setUp;  // returns args
-  std::string message;  // expected start of stderr after "qm27tctl: "
+// Words before the program that take away root's power to pass file
+// permissions, so a socket the user may not use refuses root too; empty for
+// other users, whom the permissions refuse anyway.
+std::string WithoutPermissionOverride() {
+  if (geteuid() != 0) return {};
+  return "setpriv --bounding-set=-dac_override,-dac_read_search --inh-caps=-all";
+}
+
+bool CanDropPermissionOverride() {
+  return geteuid() != 0 || std::system((WithoutPermissionOverride() + " true >/dev/null 2>&1").c_str()) == 0;
+}
+
+struct FailureCase {
+  const char* cause;
+  // Prepares the mouse and returns the command line's arguments.
+  std::function<std::string(TempDeviceDir&, qm27::vmouse::VirtualMouse&)> setUp;
+  int exitCode;
+  std::string named;  // the text naming the cause, somewhere in the one line
+  bool unprivileged = false;
 };
 
-TEST(DeviceCli, ErrorsAreOneLineAndAFailingExitCode) {
-  const ErrorCase cases[] = {
+// Each cause of failure, in whichever command meets it, prints one line that
+// names it and exits with that cause's code.
+TEST(DeviceCli, EachFailurePrintsOneLineNamingItsCauseAndExitsWithItsCode) {
+  const auto forbid = [](qm27::vmouse::VirtualMouse& mouse) {
+    std::filesystem::permissions(mouse.SocketPath(), std::filesystem::perms::none);
+  };
+  const FailureCase cases[] = {
       {"no mouse",
        [](auto&, auto& mouse) {
          mouse.Unplug();
          return std::string("info");
        },
-       "no QM27T mouse found"},
+       2, "no QM27T mouse found"},
       {"no mouse to list",
        [](auto&, auto& mouse) {
          mouse.Unplug();
          return std::string("list");
        },
-       "no QM27T mouse found"},
-      {"no device at the path",
-       [](auto& dir, auto&) { return "info --device " + dir.Devices() + "/gone.vhid"; }, "no device at "},
-      {"no reply",
-       [](auto&, auto& mouse) {
-         mouse.DropReplies(100);
+       2, "no QM27T mouse found"},
+      {"no mouse at the path",
+       [](auto& dir, auto&) { return "read --device " + dir.Devices() + "/gone.vhid"; }, 2,
+       "gone.vhid: no QM27T mouse found"},
+      {"no permission",
+       [&](auto&, auto& mouse) {
+         forbid(mouse);
          return std::string("info");
        },
-       "no valid reply from the mouse at "},
-      {"unplugged while asked",
+       3, "permission denied on a HID device node; install the udev rule: sudo cp data/udev/70-qm27t.rules",
+       true},
+      {"no permission on the path",
+       [&](auto&, auto& mouse) {
+         forbid(mouse);
+         return "apply --device " + mouse.SocketPath();
+       },
+       3, ": permission denied on a HID device node; install the udev rule", true},
+      {"unplugged during the command",
        [](auto&, auto& mouse) {
          mouse.UnplugAtCommand(mouse.CommandsReceived() + 1);
          return std::string("info");
        },
-       "the mouse at "},
-      {"bad argument", [](auto&, auto&) { return std::string("info --colour"); },
-       "info: unexpected argument"},
+       4, "reading the version of "},
+      {"unplugged while reading the pages",
+       [](auto&, auto& mouse) {
+         mouse.UnplugAtCommand(mouse.CommandsReceived() + 40);
+         return std::string("read");
+       },
+       4, "reading the mouse's flash pages: the mouse went away (unplugged) during the command"},
+      {"lost reply",
+       [](auto&, auto& mouse) {
+         mouse.DropReplies(1);
+         return std::string("info");
+       },
+       5, ": the mouse did not reply in time"},
+      {"lost reply while applying",
+       [](auto&, auto& mouse) {
+         mouse.DropReplyAtCommand(mouse.CommandsReceived() + 3);
+         return std::string("apply");
+       },
+       5, "reading the mouse's flash pages failed (the mouse did not reply in time)"},
+      {"a reply that does not confirm",
+       [](auto&, auto& mouse) {
+         mouse.CorruptReplies(1);
+         return std::string("read");
+       },
+       6, "the mouse's reply did not confirm the command"},
+      {"refused argument", [](auto&, auto&) { return std::string("info --colour"); }, 64,
+       "info: unexpected argument \"--colour\""},
+      {"refused value", [](auto&, auto&) { return std::string("apply --profile 5"); }, 64,
+       "apply: --profile takes a profile number from 1 to 4"},
+      {"bad file", [](auto& dir, auto&) { return "profile show " + dir.File("none.gmp"); }, 11, "none.gmp"},
+      {"bad descriptor file",
+       [](auto& dir, auto&) {
+         std::ofstream(dir.File("broken.bin"), std::ios::binary)
+             << std::string("\x05\x01\x09\x02\xA1\x01", 6);
+         return "hid-caps " + dir.File("broken.bin");
+       },
+       11, "broken.bin: malformed report descriptor"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.cause);
+    if (c.unprivileged && !CanDropPermissionOverride()) {
+      ADD_FAILURE() << "cannot run the tool without the permission override (setpriv missing?)";
+      continue;
+    }
     TempDeviceDir dir;
     auto mouse = StartVirtualMouse(dir);
-    ToolRun run = Tool(dir, c.setUp(dir, *mouse));
-    EXPECT_NE(0, run.exitCode);
+    const std::string args = c.setUp(dir, *mouse);
+    ToolRun run = RunTool(dir.Root(), args, c.unprivileged ? WithoutPermissionOverride() : "");
+    EXPECT_EQ(c.exitCode, run.exitCode) << run.err;
     EXPECT_EQ("", run.out);
-    EXPECT_EQ(0u, run.err.rfind("qm27tctl: " + c.message, 0)) << run.err;
+    EXPECT_EQ(0u, run.err.rfind("qm27tctl: ", 0)) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find(c.named)) << run.err;
     EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
   }
+}
+
+TEST(DeviceCli, HelpListsEveryExitCode) {
+  TempDeviceDir dir;
+  const ToolRun run = RunTool(dir.Root(), "--help");
+  EXPECT_EQ(0, run.exitCode);
+  for (const char* line : {"    2  no QM27T mouse found", "    3  permission denied on a HID device node",
+                           "    4  the mouse went away (unplugged)", "    5  the mouse did not reply in time",
+                           "    6  the mouse's reply did not confirm", "   11  an input file cannot be read",
+                           "   64  the command line was refused"})
+    EXPECT_NE(std::string::npos, run.out.find(line)) << line << "\n" << run.out;
+
+  // The README's table lists the same codes.
+  const char* source = std::getenv("QM27T_TEST_SOURCE_DIR");
+  ASSERT_NE(source, nullptr) << "QM27T_TEST_SOURCE_DIR is set by ctest";
+  std::ifstream readme(std::filesystem::path(source) / ".." / ".." / "README.md");
+  ASSERT_TRUE(readme) << source;
+  std::set<int> inReadme, inHelp;
+  const std::regex row(R"(^\| (\d+) \| .+ \|$)"), helpLine(R"(^ +(\d+)  \S.*$)");
+  std::smatch match;
+  for (std::string text; std::getline(readme, text);)
+    if (std::regex_match(text, match, row)) inReadme.insert(std::stoi(match[1]));
+  std::istringstream help(run.out.substr(run.out.find("exit codes")));
+  for (std::string text; std::getline(help, text);)
+    if (std::regex_match(text, match, helpLine)) inHelp.insert(std::stoi(match[1]));
+  EXPECT_EQ(inReadme, inHelp);
+  EXPECT_GE(inHelp.size(), 17u);
 }
 
 TEST(DeviceCli, InfoRefusesAnInterfaceThatIsNoMouse) {
@@ -143,7 +226,7 @@ TEST(DeviceCli, InfoRefusesAnInterfaceThatIsNoMouse) {
   ScriptedPeer keyboard(dir.Devices(),
                         {.name = "kbd", .descriptor = qm27::testsupport::KeyboardDescriptor()});
   ToolRun run = Tool(dir, "info --device " + keyboard.Path());
-  EXPECT_EQ(1, run.exitCode);
+  EXPECT_EQ(2, run.exitCode);
   EXPECT_EQ("qm27tctl: " + keyboard.Path() + " is no QM27T mouse interface\n", run.err);
 }
 

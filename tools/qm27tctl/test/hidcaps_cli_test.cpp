@@ -1,51 +1,28 @@
 // qm27tctl hid-caps run as a program on descriptor files and a virtual mouse.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "qm27/vhid_server/vhid_server.h"
 #include "qm27/vmouse/virtual_mouse.h"
+#include "tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int exitCode = -1;
-  std::string out, err;
-};
+using qm27::cli::test::RunTool;
+using qm27::cli::test::ToolRun;
 
 class HidCapsCli : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qm27t-hidcaps-XXXXXX";
-    dir_ = mkdtemp(pattern);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  ToolRun Tool(const std::string& args) { return RunTool(temp_.path(), "hid-caps " + args); }
 
-  ToolRun Tool(const std::string& args) {
-    const std::string errFile = dir_ + "/stderr";
-    const std::string command =
-        std::string(std::getenv("QM27T_RUNTIME_DIR")) + "/qm27tctl hid-caps " + args + " 2>" + errFile;
-    ToolRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(errFile);
-    run.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return run;
-  }
-
-  std::string dir_;
+  qm27::testing::TempFolder temp_;
+  const std::string dir_ = temp_.path().string();
 };
 
 std::string Corpus(const char* name) { return std::string(QM27T_HID_CORPUS) + "/" + name; }
@@ -111,7 +88,7 @@ TEST_F(HidCapsCli, CollectionPathShowsThatCollectionOnly) {
   EXPECT_EQ(third.exitCode, 0) << third.err;
   EXPECT_EQ(third.out.rfind("{\n  \"usagePage\": 65459,", 0), 0u) << third.out;
   ToolRun fourth = Tool(server.SocketPath() + "#col04");
-  EXPECT_EQ(fourth.exitCode, 1);
+  EXPECT_EQ(fourth.exitCode, 2);
   EXPECT_NE(fourth.err.find("has 3 collection(s)"), std::string::npos);
 }
 
@@ -122,10 +99,10 @@ TEST_F(HidCapsCli, ErrorsAreOneLineAndNonZero) {
     int exitCode;
     const char* message;
   } cases[] = {
-      {dir_ + "/none", 1, "no such file or device"},
-      {dir_ + "/broken.bin", 1, "malformed report descriptor"},
+      {dir_ + "/none", 11, "no such file or device"},
+      {dir_ + "/broken.bin", 11, "malformed report descriptor"},
       {"", 64, "usage"},
-      {"/dev/null", 1, "cannot read its report descriptor"},
+      {"/dev/null", 11, "cannot read its report descriptor"},
   };
   for (const auto& c : cases) {
     ToolRun run = Tool(c.args);

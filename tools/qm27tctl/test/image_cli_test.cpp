@@ -1,8 +1,9 @@
 // Runs qm27tctl's image commands as a user would.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "qm27/image/device_image.h"
 #include "qm27/fs/testsupport.h"
 #include "qm27/headless/headless_apply.h"
+#include "tool_run.h"
 
 namespace qm27 {
 namespace {
@@ -23,11 +25,7 @@ using testing::ScopedEnv;
 using testing::TempFolder;
 using testing::WriteRaw;
 
-struct ToolRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using cli::test::ToolRun;
 
 class ImageCommands : public ::testing::Test {
  protected:
@@ -35,19 +33,8 @@ class ImageCommands : public ::testing::Test {
 
   fs::path Config() const { return temp_.path() / "Vavivi rozer" / "Config"; }
 
-  ToolRun Tool(const std::string& arguments) {
-    const char* runtime = std::getenv("QM27T_RUNTIME_DIR");
-    const std::string tool = std::string(runtime ? runtime : ".") + "/qm27tctl";
-    const fs::path out = temp_.path() / "stdout", err = temp_.path() / "stderr";
-    const std::string command = "cd '" + temp_.path().string() + "' && '" + tool + "' " + arguments + " >'" +
-                                out.string() + "' 2>'" + err.string() + "'";
-    const int status = std::system(command.c_str());
-    ToolRun run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const auto o = ReadAll(out), e = ReadAll(err);
-    run.out.assign(o.begin(), o.end());
-    run.err.assign(e.begin(), e.end());
-    return run;
+  ToolRun Tool(const std::string& arguments, const std::string& prefix = {}) {
+    return cli::test::RunTool(temp_.path(), arguments, prefix);
   }
 
   void WriteSlot(int slot, const ProfileRecord& record) {
@@ -108,7 +95,7 @@ TEST_F(ImageCommands, BuildTakesKeptBytesAndLightTableFromABase) {
 
   WriteRaw(temp_.path() / "short.bin", Bytes(100, 0));
   const ToolRun bad = Tool("build --out out2 --base short.bin");
-  EXPECT_NE(bad.exitCode, 0);
+  EXPECT_EQ(bad.exitCode, 11);
   EXPECT_NE(bad.err.find("short.bin"), std::string::npos) << bad.err;
   EXPECT_FALSE(fs::exists(temp_.path() / "out2"));
 }
@@ -122,7 +109,7 @@ TEST_F(ImageCommands, BuildOfAProfileThatDoesNotFitNamesItAndWritesNothing) {
   WriteSlot(3, profile);
   WriteMacros(*store);
   const ToolRun run = Tool("build --out out");
-  EXPECT_EQ(run.exitCode, 4);
+  EXPECT_EQ(run.exitCode, 7);
   EXPECT_NE(run.err.find(" 设置配置文件4 存储器空间不够!"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(temp_.path() / "out"));
 }
@@ -215,23 +202,61 @@ TEST_F(ImageCommandsOnMouse, EachFailureHasItsMessageAndCodeAndSavesNothing) {
   };
   const uint64_t read = 2 + 5 * 64;
   const uint64_t writeImage = 2 + 5 * (2 * 64 + 1);
-  // In this order: the first apply finds every page changed.
+  // In this order: the first apply finds every page changed. The exit code
+  // is the cause's (a lost reply), the message names the stage and the cause.
   const Case cases[] = {
-      {"the state", read + writeImage + 2, 6, "保存配置数据失败！"},
-      {"programming", read + 300, 5, "保存至存储器数据失败！"},
-      {"reading", 5, 3, "reading the mouse failed"},
+      {"the state", read + writeImage + 2, 5, "保存配置数据失败！ (the mouse did not reply in time)"},
+      {"programming", read + 300, 5, "保存至存储器数据失败！ (the mouse did not reply in time)"},
+      {"reading", 5, 5, "reading the mouse's flash pages failed (the mouse did not reply in time)"},
   };
   const auto times = SlotTimes();
   for (const Case& c : cases) {
     mouse_->DropReplyAtCommand(mouse_->CommandsReceived() + c.dropAt);
-    const ToolRun run = Tool("apply --profile 1 --timeout 150");
+    const ToolRun run = Tool("apply --profile 1");
     EXPECT_EQ(run.exitCode, c.exitCode) << c.what << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << run.err;
+    EXPECT_EQ(run.err, std::string("qm27tctl: ") + c.message + "\n") << c.what;
     EXPECT_EQ(SlotTimes(), times) << c.what;
   }
   EXPECT_EQ(Tool("apply --device " + (temp_.path() / "devices" / "none.vhid").string()).exitCode, 2);
   mouse_->Unplug();
   EXPECT_EQ(Tool("apply").exitCode, 2);
+}
+
+// Files the apply cannot write: nothing reaches the mouse when the
+// configuration folder or the backup cannot be made.
+TEST_F(ImageCommandsOnMouse, ApplyWithoutAConfigurationFolderOrBackupProgramsNothing) {
+  struct Case {
+    const char* what;
+    std::function<void()> breakIt;
+    int exitCode;
+    const char* message;
+  };
+  const fs::path blocker = temp_.path() / "not-a-folder";
+  const Case cases[] = {
+      {"no configuration folder",
+       [&] {
+         WriteRaw(blocker, {1});
+         ::setenv("QM27T_DATA_HOME", blocker.c_str(), 1);  // the fixture's ScopedEnv restores it
+       },
+       10, kConfigFolderFailedMessage},
+      {"no backup folder", [&] { WriteRaw(Config() / "backup", {1}); }, 8,
+       "cannot save the backup of the mouse's pages, nothing programmed: "},
+  };
+  const auto times = SlotTimes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.breakIt();
+    const uint64_t commands = mouse_->CommandsReceived();
+    const ToolRun run = Tool("apply");
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(run.err.rfind(std::string("qm27tctl: ") + c.message, 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    for (uint8_t page : kImagePageNumbers) EXPECT_EQ(test::FlashOf(*mouse_, page), Old(page)) << int(page);
+    EXPECT_FALSE(mouse_->State().testMode);
+    EXPECT_LE(mouse_->CommandsReceived() - commands, 2 + 5 * 64 + 3u);  // reads at most
+    ::setenv("QM27T_DATA_HOME", temp_.path().c_str(), 1);
+    EXPECT_EQ(SlotTimes(), times);
+  }
 }
 
 TEST_F(ImageCommandsOnMouse, ReadPrintsTheStateAndSavesThePages) {
@@ -253,7 +278,7 @@ TEST_F(ImageCommandsOnMouse, ReadPrintsTheStateAndSavesThePages) {
 
 TEST_F(ImageCommandsOnMouse, RestoreWithoutBackupFails) {
   const ToolRun run = Tool("restore-backup");
-  EXPECT_EQ(run.exitCode, 8);
+  EXPECT_EQ(run.exitCode, 9);
   EXPECT_NE(run.err.find("no backup"), std::string::npos) << run.err;
 }
 

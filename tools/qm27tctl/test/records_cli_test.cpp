@@ -11,6 +11,7 @@
 #include "qm27/fs/testsupport.h"
 #include "qm27/macro/macro_store.h"
 #include "qm27/profile/profile.h"
+#include "tool_run.h"
 
 namespace qm27 {
 namespace {
@@ -19,30 +20,13 @@ using testing::ReadAll;
 using testing::TempFolder;
 using testing::WriteRaw;
 
-struct ToolRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using cli::test::ToolRun;
 
 class RecordCommands : public ::testing::Test {
  protected:
   TempFolder temp_;
 
-  ToolRun Tool(const std::string& arguments) {
-    const char* runtime = std::getenv("QM27T_RUNTIME_DIR");
-    std::string tool = std::string(runtime ? runtime : ".") + "/qm27tctl";
-    fs::path out = temp_.path() / "stdout", err = temp_.path() / "stderr";
-    std::string command = "cd '" + temp_.path().string() + "' && '" + tool + "' " + arguments + " >'" +
-                          out.string() + "' 2>'" + err.string() + "'";
-    int status = std::system(command.c_str());
-    ToolRun run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    auto o = ReadAll(out), e = ReadAll(err);
-    run.out.assign(o.begin(), o.end());
-    run.err.assign(e.begin(), e.end());
-    return run;
-  }
+  ToolRun Tool(const std::string& arguments) { return cli::test::RunTool(temp_.path(), arguments); }
 };
 
 TEST_F(RecordCommands, NewWritesTheDefaultRecordOfEachSlot) {
@@ -91,8 +75,8 @@ TEST_F(RecordCommands, FilesOfTheWrongSize) {
     const char* err;
   };
   const Case cases[] = {
-      {"missing", SIZE_MAX, 1, "cannot open"},
-      {"folder", 0, 1, "Is a directory"},
+      {"missing", SIZE_MAX, 11, "cannot open"},
+      {"folder", 0, 11, "Is a directory"},
       {"short", 100, 0, "holds 100 bytes, less than the 5884 of a record"},
       {"exact", 5884, 0, ""},
       {"longer", 6000, 0, "only the first 5884 are read"},
@@ -125,7 +109,7 @@ TEST_F(RecordCommands, BadCommandLines) {
     EXPECT_EQ(Tool(arguments).exitCode, 64) << arguments;
   EXPECT_FALSE(fs::exists(temp_.path() / "x"));
   ToolRun run = Tool("profile new --slot 1 --out nowhere/x.gmp");
-  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.exitCode, 8);
   EXPECT_NE(run.err.find("nowhere/x.gmp"), std::string::npos) << run.err;
 }
 
@@ -163,7 +147,7 @@ TEST_F(RecordCommands, MacroShow) {
   ToolRun shortRun = Tool("macro show short.dat");
   EXPECT_EQ(shortRun.exitCode, 0);
   EXPECT_NE(shortRun.err.find("holds 100 bytes"), std::string::npos);
-  EXPECT_EQ(Tool("macro show none.dat").exitCode, 1);
+  EXPECT_EQ(Tool("macro show none.dat").exitCode, 11);
 }
 
 }  // namespace

@@ -9,12 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <sstream>
+
+#include "qm27/fs/testsupport.h"
 
 namespace qm27::skincheck {
 namespace {
@@ -39,15 +40,11 @@ class SkinFixture : public ::testing::Test {
     ASSERT_NE(runtime, nullptr);
     source_ = runtime;
     ASSERT_TRUE(fs::exists(source_ / "Setup.ini")) << "the default skin is drawn at build time";
-    folder_ = fs::temp_directory_path() / ("qm27-skin-check-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    folder_ = temp_.path();
     fs::copy_file(source_ / "Setup.ini", folder_ / "Setup.ini");
     fs::copy(source_ / "Skin", folder_ / "Skin", fs::copy_options::recursive);
     fs::copy(source_ / "Defualt", folder_ / "Defualt", fs::copy_options::recursive);
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
   // Rewrites the line "key=..." of section; an empty value with remove set
   // drops the line.
@@ -83,6 +80,7 @@ class SkinFixture : public ::testing::Test {
     return all;
   }
 
+  testing::TempFolder temp_;
   fs::path source_;
   fs::path folder_;
 };

@@ -43,6 +43,10 @@ QPixmap Dimmed(const QImage& face) {
 CBitmapBtn::CBitmapBtn(QWidget* parent, int id) : Window(parent), id_(id) {
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
+  // Checkable in both modes so that a push button can be shown checked;
+  // nextCheckState decides whether a click flips it.
+  setCheckable(true);
+  connect(this, &QAbstractButton::toggled, this, qOverload<>(&QWidget::update));
   connect(this, &QAbstractButton::clicked, this, &CBitmapBtn::OnClicked);
 }
 
@@ -76,17 +80,18 @@ void CBitmapBtn::SetFaces(const QImage& normal, const QImage& over, const QImage
 }
 
 void CBitmapBtn::SetCheck(int checked) {
-  if (!isEnabled() || (checked != 0) == checked_) return;
-  checked_ = checked != 0;
-  update();
+  if (isEnabled()) setChecked(checked != 0);
 }
 
 void CBitmapBtn::SetToggleMode(bool toggle) { toggleMode_ = toggle; }
 
-void CBitmapBtn::SetPressedLook(bool first, bool second) {
-  if (pressedLookA_ == first && pressedLookB_ == second) return;
-  pressedLookA_ = first;
-  pressedLookB_ = second;
+void CBitmapBtn::nextCheckState() {
+  if (toggleMode_) QAbstractButton::nextCheckState();
+}
+
+void CBitmapBtn::SetPressFeedback(bool feedback) {
+  if (pressFeedback_ == feedback) return;
+  pressFeedback_ = feedback;
   update();
 }
 
@@ -124,9 +129,9 @@ QSize CBitmapBtn::sizeHint() const {
 
 CBitmapBtn::Face CBitmapBtn::CurrentFace() const {
   if (!isEnabled()) return Face::kDisabled;
-  const bool pressed = pressedLookA_ && pressedLookB_ && isDown();
-  if (toggleMode_ ? checked_ : (checked_ || pressed)) return Face::kDown;
-  if (hover_ && pressedLookA_ && pressedLookB_) return Face::kOver;
+  const bool pressed = pressFeedback_ && isDown();
+  if (toggleMode_ ? isChecked() : (isChecked() || pressed)) return Face::kDown;
+  if (hover_ && pressFeedback_) return Face::kOver;
   return Face::kNormal;
 }
 
@@ -176,6 +181,7 @@ void CBitmapBtn::SetHover(bool hover) {
   if (hover_ == hover) return;
   hover_ = hover;
   update();
+  emit hoverChanged(hover);
 }
 
 void CBitmapBtn::mouseMoveEvent(QMouseEvent* event) {
@@ -189,9 +195,8 @@ void CBitmapBtn::mouseMoveEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   if (win::GetCapture() != this) {
     if (QApplication::activeWindow() && parentWidget()) {
-      hover_ = true;
+      SetHover(true);
       win::SetCapture(this);
-      update();
     }
   } else if (!rect().contains(pos)) {
     SetHover(false);
@@ -227,19 +232,17 @@ void CBitmapBtn::focusOutEvent(QFocusEvent* event) {
 
 MessageResult CBitmapBtn::OnMessage(uint32_t message, WParam wParam, LParam lParam) {
   if (message == win::kWmCaptureChanged && hover_) {
-    hover_ = false;
+    SetHover(false);
     win::ReleaseCapture(this);
-    update();
     return 0;
   }
   return Window::OnMessage(message, wParam, lParam);
 }
 
+// Qt has flipped the checked state of a toggle button by now.
 void CBitmapBtn::OnClicked() {
   const WParam command = win::MakeCommandWParam(static_cast<uint16_t>(id_), win::kBnClicked);
   if (toggleMode_) {
-    checked_ = !checked_;
-    update();
     // Posted: the parent reads the new checked state after this click ends.
     win::PostMessage(parentWidget(), kWmCommand, command, win::HandleOf(this));
     return;

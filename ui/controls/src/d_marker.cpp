@@ -92,6 +92,7 @@ void CDMarker::mouseReleaseEvent(QMouseEvent* event) {
   win::PostMessage(parentWidget(), kMsgMarkerValue, static_cast<WParam>(value_), id_);
   win::ReleaseCapture(this);
   update();
+  emit valueChosen(value_);
 }
 
 }  // namespace qm27

@@ -169,7 +169,9 @@ void CListBoxEx::CommitEdit() {
   QListWidgetItem* it = item(row);
   if (it) it->setText(editor_->text());
   CloseEdit();
-  if (it) win::PostMessage(parentWidget(), kMsgListBoxEdited, static_cast<WParam>(win::HandleOf(this)), row);
+  if (!it) return;
+  win::PostMessage(parentWidget(), kMsgListBoxEdited, static_cast<WParam>(win::HandleOf(this)), row);
+  emit itemEdited(row);
 }
 
 void CListBoxEx::CancelEdit() {
@@ -193,8 +195,14 @@ void CListBoxEx::CloseEdit() {
 
 bool CListBoxEx::eventFilter(QObject* watched, QEvent* event) {
   if (watched == editor_) {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    const int key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event)->key() : 0;
+    if (key == Qt::Key_Escape) {
       CancelEdit();
+      return true;
+    }
+    // Taken here: passed on, Enter would also press the dialog's default button.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      CommitEdit();
       return true;
     }
     if (event->type() == QEvent::FocusOut) CommitEdit();
@@ -240,7 +248,8 @@ void CListBoxEx::keyPressEvent(QKeyEvent* event) {
 
 void CListBoxEx::mouseDoubleClickEvent(QMouseEvent* event) {
   Window::mouseDoubleClickEvent(event);
-  if (!editable_) return;
+  // The right button opens context actions, the middle one nothing.
+  if (!editable_ || event->button() != Qt::LeftButton) return;
   const int row = indexAt(event->position().toPoint()).row();
   if (row >= 0) StartEdit(row);
 }
@@ -251,8 +260,9 @@ void CListBoxEx::changeEvent(QEvent* event) {
 }
 
 void CListBoxEx::OnCurrentRowChanged() {
-  if (userAction_)
-    win::PostMessage(parentWidget(), kMsgListBoxSelected, static_cast<WParam>(win::HandleOf(this)), 0);
+  if (!userAction_) return;
+  win::PostMessage(parentWidget(), kMsgListBoxSelected, static_cast<WParam>(win::HandleOf(this)), 0);
+  emit rowChosen(currentRow());
 }
 
 }  // namespace qm27

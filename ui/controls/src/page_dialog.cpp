@@ -1,5 +1,6 @@
 #include "qm27/controls/page_dialog.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -53,7 +54,7 @@ bool CPageDialog::LoadSkin() {
 }
 
 bool CPageDialog::LoadPageSkin() {
-  windowsRect_ = ReadRect(skin::kWindowsRect);
+  windowsRect_ = ReadWindowsRect();
   setGeometry(windowsRect_);
   const QImage normal = LoadImageKey(skin::kNormalImage);
   if (normal.isNull()) return false;
@@ -69,7 +70,7 @@ bool CPageDialog::LoadDialogSkin() {
   if (normal.isNull()) return false;
   background_ = QPixmap::fromImage(normal);
   ApplyMask();
-  windowsRect_ = ReadRect(skin::kWindowsRect);
+  windowsRect_ = ReadWindowsRect();
   setGeometry(windowsRect_);
   visable_ = ReadNumber(skin::kVisable) > 0;
   return true;
@@ -92,6 +93,7 @@ void CPageDialog::CreateDialogButtons() {
     button->SetImages(rect, &normal, &over, &down, &normal);
     *spec.field = button;
   }
+  okButton_->SetDefault(true);
 }
 
 void CPageDialog::ApplyMask() {
@@ -99,6 +101,14 @@ void CPageDialog::ApplyMask() {
   if (path.empty()) return;
   const QImage mask(ToQString(path));
   if (!mask.isNull()) win::ApplyWindowShape(this, MaskShape(mask));
+}
+
+// The window's own rectangle is not a control's: the first control key
+// still starts from a zero rectangle.
+QRect CPageDialog::ReadWindowsRect() const {
+  skin::SkinRect rect{};
+  ini_.ReadRect(section_, skin::kWindowsRect, rect);
+  return ToQRect(rect);
 }
 
 QRect CPageDialog::ReadRect(std::string_view key) {
@@ -192,6 +202,27 @@ MessageResult CPageDialog::OnMessage(uint32_t message, WParam wParam, LParam lPa
     }
   }
   return Window::OnMessage(message, wParam, lParam);
+}
+
+// Enter clicks the focused button of a dialog, else its default button (OK);
+// Escape is the dialog's own Cancel.
+void CPageDialog::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+  if (kind_ != PageKind::kDialog || !enter || !plain) {
+    Window::keyPressEvent(event);
+    return;
+  }
+  auto* button = qobject_cast<CBitmapBtn*>(focusWidget());
+  if (!button || button->window() != this) button = DefaultButton();
+  if (button && button->isVisible() && button->isEnabled()) button->click();
+  event->accept();
+}
+
+CBitmapBtn* CPageDialog::DefaultButton() const {
+  for (CBitmapBtn* button : findChildren<CBitmapBtn*>())
+    if (button->IsDefault()) return button;
+  return nullptr;
 }
 
 void CPageDialog::paintEvent(QPaintEvent* event) {

@@ -150,11 +150,13 @@ void CPngHSliderBar::mouseReleaseEvent(QMouseEvent* event) {
   SetPos(SliderPositionAt(x, track_.left(), track_.left() + track_.width(), thumb_->Minimum(),
                           thumb_->Maximum()));
   win::PostMessage(parentWidget(), kMsgSliderPosition, static_cast<WParam>(GetPos()), win::HandleOf(this));
+  emit positionChosen(GetPos());
 }
 
 MessageResult CPngHSliderBar::OnMessage(uint32_t message, WParam wParam, LParam lParam) {
   if (message == kMsgSliderPosition) {
     win::PostMessage(parentWidget(), kMsgSliderPosition, wParam, win::HandleOf(this));
+    emit positionChosen(static_cast<int>(wParam));
     return 0;
   }
   return Window::OnMessage(message, wParam, lParam);

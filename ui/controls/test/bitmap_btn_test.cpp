@@ -1,6 +1,7 @@
 #include "qm27/controls/bitmap_btn.h"
 
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -211,6 +212,74 @@ TEST_F(BitmapBtnTest, WithoutPressedLookOnlyTheCheckedStateChangesThePicture) {
   EXPECT_EQ(ShownBlue(), test::kNormalBlue) << "no hover picture";
   button_->SetCheck(1);
   EXPECT_EQ(ShownBlue(), test::kDownBlue);
+}
+
+// The same clicks through Qt's state and signals, beside the messages.
+TEST_F(BitmapBtnTest, ClicksSpeakQtToo) {
+  const struct {
+    const char* name;
+    bool toggleMode;
+    std::vector<bool> toggles;  // what `toggled` reports after two clicks
+    bool checkedAfterEach[2];
+  } cases[] = {
+      {"push", false, {}, {false, false}},
+      {"toggle", true, {true, false}, {true, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    button_->SetToggleMode(c.toggleMode);
+    EXPECT_EQ(button_->property("toggleMode").toBool(), c.toggleMode);
+    QSignalSpy toggled(button_, &QAbstractButton::toggled);
+    QSignalSpy clicked(button_, &QAbstractButton::clicked);
+    for (bool checkedAfter : c.checkedAfterEach) {
+      QTest::mouseClick(button_, Qt::LeftButton);
+      EXPECT_EQ(button_->isChecked(), checkedAfter);
+      EXPECT_EQ(button_->GetCheck(), checkedAfter ? 1 : 0);
+    }
+    std::vector<bool> toggles;
+    for (const QList<QVariant>& signal : toggled) toggles.push_back(signal.at(0).toBool());
+    EXPECT_EQ(toggles, c.toggles);
+    ASSERT_EQ(clicked.count(), 2);
+    EXPECT_EQ(clicked.at(0).at(0).toBool(), c.checkedAfterEach[0]);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(parent_.Take(kWmCommand).size(), 2u) << "the messages still go to the parent";
+  }
+}
+
+TEST_F(BitmapBtnTest, CheckedStateIsQtsOwnForPushButtonsToo) {
+  QSignalSpy toggled(button_, &QAbstractButton::toggled);
+  button_->SetCheck(1);
+  EXPECT_TRUE(button_->isChecked());
+  EXPECT_EQ(ShownBlue(), test::kDownBlue);
+  button_->setChecked(false);  // Qt's setter is the same state
+  EXPECT_EQ(button_->GetCheck(), 0);
+  EXPECT_EQ(ShownBlue(), test::kNormalBlue);
+  EXPECT_EQ(toggled.count(), 2);
+  button_->setEnabled(false);
+  button_->SetCheck(1);
+  EXPECT_EQ(toggled.count(), 2) << "SetCheck leaves a disabled button alone";
+}
+
+TEST_F(BitmapBtnTest, PressFeedbackIsOnePropertyForBothSwitches) {
+  EXPECT_TRUE(button_->property("pressFeedback").toBool());
+  button_->SetPressedLook(true, false);
+  EXPECT_FALSE(button_->PressFeedback());
+  ASSERT_TRUE(button_->setProperty("pressFeedback", true));
+  QTest::mousePress(button_, Qt::LeftButton);
+  EXPECT_EQ(ShownBlue(), test::kDownBlue);
+  QTest::mouseRelease(button_, Qt::LeftButton);
+}
+
+TEST_F(BitmapBtnTest, HoverIsAPropertyWithASignal) {
+  ShowAndActivate();
+  QSignalSpy hover(button_, &CBitmapBtn::hoverChanged);
+  SendMove(QPoint(5, 5), Qt::NoButton);
+  EXPECT_TRUE(button_->property("hovered").toBool());
+  SendMove(QPoint(-3, 5), Qt::NoButton);
+  EXPECT_FALSE(button_->property("hovered").toBool());
+  ASSERT_EQ(hover.count(), 2);
+  EXPECT_TRUE(hover.at(0).at(0).toBool());
+  EXPECT_FALSE(hover.at(1).at(0).toBool());
 }
 
 TEST_F(BitmapBtnTest, HoverCapturesTheMouseUntilThePointerLeaves) {

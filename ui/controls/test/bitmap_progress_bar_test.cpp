@@ -49,5 +49,14 @@ TEST(BitmapProgressBar, DrawsTheLeftPartOfTheFill) {
   EXPECT_EQ(qBlue(bar.grab().toImage().pixel(0, 4)), test::kNormalBlue);
 }
 
+TEST(BitmapProgressBar, PositionIsAProperty) {
+  QWidget parent;
+  CBitmapProgressBar bar(&parent);
+  bar.SetRange(0, 100);
+  bar.setProperty("pos", 140);
+  EXPECT_EQ(bar.GetPos(), 100) << "clamped like SetPos";
+  EXPECT_EQ(bar.property("pos").toInt(), 100);
+}
+
 }  // namespace
 }  // namespace qm27

@@ -1,5 +1,6 @@
 #include "qm27/controls/d_marker.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -118,6 +119,19 @@ TEST_F(DMarkerTest, WithoutDragNothingMoves) {
   QCoreApplication::processEvents();
   EXPECT_EQ(marker_.GetValue(), 2);
   EXPECT_TRUE(parent_.messages.empty());
+}
+
+TEST_F(DMarkerTest, TheChosenValueComesAsASignal) {
+  QSignalSpy chosen(&marker_, &CDMarker::valueChosen);
+  Drag(2, 55);
+  EXPECT_TRUE(marker_.property("dragging").toBool());
+  EXPECT_EQ(chosen.count(), 0) << "nothing while dragging";
+  QTest::mouseRelease(&marker_, Qt::LeftButton, {}, QPoint(95, 5));
+  ASSERT_EQ(chosen.count(), 1);
+  EXPECT_EQ(chosen.at(0).at(0).toInt(), 9);
+  marker_.setProperty("value", 3);
+  EXPECT_EQ(marker_.GetValue(), 3);
+  EXPECT_EQ(chosen.count(), 1);
 }
 
 }  // namespace

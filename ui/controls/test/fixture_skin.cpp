@@ -3,10 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 
 #include <gtest/gtest.h>
+
+#include "qm27/controls/bitmap_btn.h"
+#include "qm27/controls/page_dialog.h"
 
 namespace qm27::test {
 
@@ -61,24 +66,76 @@ QImage CornerMask(int width, int height) {
 }  // namespace
 
 FixtureSkin::FixtureSkin() {
-  const QString source = QString::fromLocal8Bit(std::getenv("QM27T_TEST_SOURCE_DIR")) + "/test/data";
-  QFile::copy(source + "/Setup.ini", dir_.filePath("Setup.ini"));
-  QDir(dir_.path()).mkdir("pics");
-  CodedPicture(kNormalBlue).save(Path("pics/normal.png"));
-  CodedPicture(kOverBlue).save(Path("pics/over.png"));
-  CodedPicture(kDownBlue).save(Path("pics/down.png"));
-  CornerMask(200, 120).save(Path("pics/page_mask.bmp"));
-  CodedPicture(kNormalBlue, 160, 90).save(Path("pics/dialog_normal.png"));
-  CodedPicture(kOverBlue, 160, 90).save(Path("pics/dialog_over.png"));
-  CodedPicture(kDownBlue, 160, 90).save(Path("pics/dialog_down.png"));
-  CornerMask(160, 90).save(Path("pics/dialog_mask.bmp"));
+  const char* sourceDir = std::getenv("QM27T_TEST_SOURCE_DIR");
+  Check(sourceDir != nullptr, "QM27T_TEST_SOURCE_DIR is not set");
+  if (!sourceDir) return;
+  const QString source = QString::fromLocal8Bit(sourceDir) + "/test/data/Setup.ini";
+  Check(QFile::copy(source, Path("Setup.ini")), "copying " + source.toStdString());
+  Check(QDir(Path("")).mkdir("pics"), "making the pictures folder");
+  const struct {
+    const char* file;
+    QImage image;
+  } pictures[] = {
+      {"pics/normal.png", CodedPicture(kNormalBlue)},
+      {"pics/over.png", CodedPicture(kOverBlue)},
+      {"pics/down.png", CodedPicture(kDownBlue)},
+      {"pics/page_mask.bmp", CornerMask(200, 120)},
+      {"pics/dialog_normal.png", CodedPicture(kNormalBlue, 160, 90)},
+      {"pics/dialog_over.png", CodedPicture(kOverBlue, 160, 90)},
+      {"pics/dialog_down.png", CodedPicture(kDownBlue, 160, 90)},
+      {"pics/dialog_mask.bmp", CornerMask(160, 90)},
+  };
+  for (const auto& picture : pictures)
+    Check(picture.image.save(Path(picture.file)), std::string("saving ") + picture.file);
 }
 
-skin::CINIFile FixtureSkin::Ini() const {
-  return skin::CINIFile(std::filesystem::path(dir_.filePath("Setup.ini").toStdString()));
+void FixtureSkin::Check(bool done, const std::string& step) {
+  if (!done && problem_.empty()) problem_ = step + " failed (fixture skin in " + dir_.path().string() + ")";
 }
 
-QString FixtureSkin::Path(const QString& relative) const { return dir_.filePath(relative); }
+::testing::AssertionResult FixtureSkin::Made() const {
+  if (problem_.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << problem_;
+}
+
+skin::CINIFile FixtureSkin::Ini() const { return skin::CINIFile(dir_.path() / "Setup.ini"); }
+
+QString FixtureSkin::Path(const QString& relative) const {
+  return QDir(QString::fromStdString(dir_.path().string())).filePath(relative);
+}
+
+int RunModal(CPageDialog& dialog, std::function<void()> action, std::chrono::milliseconds guard) {
+  QTimer::singleShot(0, &dialog, std::move(action));
+  QTimer guardTimer;
+  guardTimer.setSingleShot(true);
+  QObject::connect(&guardTimer, &QTimer::timeout, &dialog, [&dialog, guard] {
+    ADD_FAILURE() << "the dialog \"" << dialog.Section() << "\" was still open after " << guard.count()
+                  << " ms";
+    dialog.done(kGuardResult);
+  });
+  guardTimer.start(guard);
+  return dialog.DoModal();
+}
+
+namespace {
+
+bool ButtonUp(CPageDialog& dialog, CBitmapBtn* button, const char* name) {
+  if (button) return true;
+  ADD_FAILURE() << "the dialog \"" << dialog.Section() << "\" has no " << name << " button (its skin "
+                << (dialog.SkinLoaded() ? "loaded" : "did not load") << ")";
+  dialog.done(kGuardResult);
+  return false;
+}
+
+}  // namespace
+
+void ClickButton(CPageDialog& dialog, CBitmapBtn* button, const char* name) {
+  if (ButtonUp(dialog, button, name)) QTest::mouseClick(button, Qt::LeftButton);
+}
+
+bool ButtonsUp(CPageDialog& dialog) {
+  return ButtonUp(dialog, dialog.OkButton(), "OK") && ButtonUp(dialog, dialog.CancelButton(), "Cancel");
+}
 
 }  // namespace qm27::test
 

@@ -1,5 +1,6 @@
 #include "qm27/controls/list_box_ex.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -79,6 +80,16 @@ TEST_F(ListBoxExTest, NotEditableListOpensNoEditor) {
   QTest::mouseDClick(list_.viewport(), Qt::LeftButton, {}, RowCentre(1));
   EXPECT_EQ(list_.Editor(), nullptr);
   EXPECT_EQ(list_.EditingRow(), -1);
+}
+
+TEST_F(ListBoxExTest, OnlyALeftDoubleClickOpensTheEditor) {
+  for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+    SCOPED_TRACE(button);
+    QTest::mouseDClick(list_.viewport(), button, {}, RowCentre(1));
+    EXPECT_EQ(list_.Editor(), nullptr);
+    EXPECT_EQ(list_.EditingRow(), -1);
+  }
+  OpenEditorOn(1);
 }
 
 TEST_F(ListBoxExTest, EnterCommitsAndPostsTheRow) {
@@ -212,6 +223,23 @@ TEST(ListBoxExIcons, IconRowsDrawTheirPictureWithBlackTransparent) {
   EXPECT_EQ(qGreen(shown.pixel(6, 8)), 200) << "icon drawn, scaled to 13 x 16";
   EXPECT_EQ(shown.pixel(1, 1), qRgb(255, 255, 255)) << "black is transparent";
   EXPECT_EQ(shown.pixel(6, 16 + 8), qRgb(255, 255, 255)) << "a text row has no icon";
+}
+
+TEST_F(ListBoxExTest, UserChoicesComeAsSignalsBesideTheMessages) {
+  QSignalSpy chosen(&list_, &CListBoxEx::rowChosen);
+  QSignalSpy edited(&list_, &CListBoxEx::itemEdited);
+  list_.setCurrentRow(1);  // by the program: no choice
+  QTest::mouseClick(list_.viewport(), Qt::LeftButton, {}, RowCentre(0));
+  ASSERT_EQ(chosen.count(), 1);
+  EXPECT_EQ(chosen.at(0).at(0).toInt(), 0);
+  OpenEditorOn(2);
+  EXPECT_EQ(list_.property("editingRow").toInt(), 2);
+  QTest::keyClicks(list_.Editor(), "Jump");
+  QTest::keyClick(list_.Editor(), Qt::Key_Return);
+  ASSERT_EQ(edited.count(), 1);
+  EXPECT_EQ(edited.at(0).at(0).toInt(), 2);
+  list_.setProperty("editable", false);
+  EXPECT_FALSE(list_.Editable());
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "fixture_skin.h"
 #include "qm27/controls/d_marker.h"
+#include "qm27/controls/list_box_ex.h"
 #include "qm27/controls/png_slider.h"
 #include "qm27/skin/skin_catalogue.h"
 
@@ -55,7 +58,10 @@ class MainWindowDouble : public test::RecordingWindow {
 
 class PageDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override { main_.resize(test::kMainWidth, test::kMainHeight); }
+  void SetUp() override {
+    ASSERT_TRUE(skin_.Made());
+    main_.resize(test::kMainWidth, test::kMainHeight);
+  }
 
   test::FixtureSkin skin_;
   MainWindowDouble main_;
@@ -95,6 +101,14 @@ TEST_F(PageDialogTest, MaskCutsThePageShape) {
   EXPECT_FALSE(shape.contains(QPoint(3, 3)));
   EXPECT_TRUE(shape.contains(QPoint(4, 0)));
   EXPECT_TRUE(shape.contains(QPoint(199, 119)));
+}
+
+TEST_F(PageDialogTest, AMissingFirstControlKeyGivesAZeroRectangleNotTheWindows) {
+  TestPage page(skin_.Ini(), "NoControlKeyPage", &main_);
+  ASSERT_TRUE(page.Create());
+  EXPECT_EQ(page.WindowsRect(), QRect(40, 30, 200, 120));
+  EXPECT_EQ(page.buttonSkinRect, QRect(0, 0, 0, 0));
+  EXPECT_EQ(page.button->mapTo(&main_, QPoint(0, 0)), QPoint(0, 0));
 }
 
 TEST_F(PageDialogTest, MissingNormalImageStopsTheLoadAfterTheMove) {
@@ -174,28 +188,71 @@ TEST_F(PageDialogTest, ControlsFromRectangleKeysSitInPageCoordinates) {
 
 class WarningDlgTest : public PageDialogTest {
  protected:
-  // Runs the dialog modally; `action` acts on it once it is up.
+  // Runs the dialog modally, under a guard timer; `action` acts on it once
+  // it is up.
   int Run(CWarningDlg& dialog, std::function<void(CWarningDlg&)> action) {
-    QTimer::singleShot(0, &dialog, [&dialog, action] { action(dialog); });
-    return dialog.DoModal();
+    return test::RunModal(dialog, [&dialog, action] { action(dialog); });
   }
 };
 
 TEST_F(WarningDlgTest, OkEndsWithOneAndCancelWithTwo) {
-  {
+  const struct {
+    const char* name;
+    std::function<void(CWarningDlg&)> action;
+    int result;
+  } cases[] = {
+      {"click OK", [](CWarningDlg& d) { test::ClickButton(d, d.OkButton(), "OK"); }, win::kIdOk},
+      {"click Cancel", [](CWarningDlg& d) { test::ClickButton(d, d.CancelButton(), "Cancel"); },
+       win::kIdCancel},
+      {"Escape", [](CWarningDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }, win::kIdCancel},
+      {"Enter", [](CWarningDlg& d) { QTest::keyClick(&d, Qt::Key_Return); }, win::kIdOk},
+      {"keypad Enter", [](CWarningDlg& d) { QTest::keyClick(&d, Qt::Key_Enter, Qt::KeypadModifier); },
+       win::kIdOk},
+      {"Enter on the focused Cancel",
+       [](CWarningDlg& d) {
+         if (!test::ButtonsUp(d)) return;
+         d.CancelButton()->setFocus();
+         QTest::keyClick(d.CancelButton(), Qt::Key_Return);
+       },
+       win::kIdCancel},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     CWarningDlg dialog(skin_.Ini(), "TestWarningDialog", &main_);
-    EXPECT_EQ(Run(dialog, [](CWarningDlg& d) { QTest::mouseClick(d.OkButton(), Qt::LeftButton); }),
-              win::kIdOk);
+    EXPECT_EQ(Run(dialog, c.action), c.result);
   }
-  {
-    CWarningDlg dialog(skin_.Ini(), "TestWarningDialog", &main_);
-    EXPECT_EQ(Run(dialog, [](CWarningDlg& d) { QTest::mouseClick(d.CancelButton(), Qt::LeftButton); }),
-              win::kIdCancel);
-  }
-  {
-    CWarningDlg dialog(skin_.Ini(), "TestWarningDialog", &main_);
-    EXPECT_EQ(Run(dialog, [](CWarningDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }), win::kIdCancel);
-  }
+}
+
+TEST_F(WarningDlgTest, EnterInAListEditorCommitsTheRowAndLeavesTheDialogOpen) {
+  CWarningDlg dialog(skin_.Ini(), "TestWarningDialog", &main_);
+  QString row;
+  const int result = Run(dialog, [&](CWarningDlg& d) {
+    auto* list = new CListBoxEx(&d);
+    list->Create(QRect(8, 8, 140, 40), 5);
+    list->AddItem("Macro1", CListBoxEx::kText, true);
+    QTest::keyClicks(list->Editor(), "Burst");
+    QTest::keyClick(list->Editor(), Qt::Key_Return);
+    row = list->item(0)->text();
+    if (d.isVisible()) d.done(win::kIdCancel);
+  });
+  EXPECT_EQ(row, "Burst");
+  EXPECT_EQ(result, win::kIdCancel) << "the dialog was still open after the edit";
+}
+
+TEST_F(WarningDlgTest, OkIsTheDefaultButton) {
+  CWarningDlg dialog(skin_.Ini(), "TestWarningDialog", &main_);
+  ASSERT_TRUE(dialog.Create());
+  ASSERT_NE(dialog.OkButton(), nullptr);
+  EXPECT_EQ(dialog.DefaultButton(), dialog.OkButton());
+  EXPECT_FALSE(dialog.CancelButton()->IsDefault());
+}
+
+TEST_F(WarningDlgTest, AMissingOkKeyPlacesOkOnAZeroRectangle) {
+  CWarningDlg dialog(skin_.Ini(), "NoOkKeyDialog", &main_);
+  ASSERT_TRUE(dialog.Create());
+  ASSERT_TRUE(test::ButtonsUp(dialog));
+  EXPECT_EQ(dialog.OkButton()->geometry(), QRect(0, 0, 0, 0)) << "not on the dialog's own rectangle";
+  EXPECT_EQ(dialog.CancelButton()->geometry(), QRect(88, 56, 56, 22));
 }
 
 TEST_F(WarningDlgTest, DialogTakesItsWholePictureShapeAndButtons) {
@@ -205,6 +262,7 @@ TEST_F(WarningDlgTest, DialogTakesItsWholePictureShapeAndButtons) {
   QRegion shape;
   bool isWindow = false;
   Run(dialog, [&](CWarningDlg& d) {
+    if (!test::ButtonsUp(d)) return;
     isWindow = d.isWindow();
     geometry = d.geometry();
     shape = d.mask();
@@ -270,6 +328,51 @@ TEST_F(WarningDlgTest, PressOnTheBodyMovesTheDialogNotItsOwner) {
   EXPECT_EQ(after - before, QPoint(10, 15));
   QCoreApplication::processEvents();
   EXPECT_TRUE(main_.presses.empty());
+}
+
+// The failures a statement reports, kept from the running test.
+template <typename Statement>
+std::vector<std::string> FailuresOf(Statement statement) {
+  ::testing::TestPartResultArray results;
+  {
+    ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+    statement();
+  }
+  std::vector<std::string> messages;
+  for (int i = 0; i < results.size(); ++i) messages.push_back(results.GetTestPartResult(i).message());
+  return messages;
+}
+
+TEST_F(WarningDlgTest, ClickingAButtonOfADialogWithoutSkinFailsWithTheReason) {
+  CWarningDlg dialog(skin_.Ini(), "NoPictureDialog", &main_);
+  int result = 0;
+  const auto failures = FailuresOf(
+      [&] { result = Run(dialog, [](CWarningDlg& d) { test::ClickButton(d, d.OkButton(), "OK"); }); });
+  EXPECT_EQ(result, test::kGuardResult);
+  EXPECT_THAT(failures, ::testing::ElementsAre(::testing::HasSubstr(
+                            "\"NoPictureDialog\" has no OK button (its skin did not load)")));
+}
+
+TEST_F(WarningDlgTest, ADialogThatNeverClosesFailsInsteadOfHanging) {
+  CWarningDlg dialog(skin_.Ini(), "TestWarningDialog", &main_);
+  int result = 0;
+  const auto failures = FailuresOf([&] {
+    result = test::RunModal(
+        dialog, [] {}, std::chrono::milliseconds(50));
+  });
+  EXPECT_EQ(result, test::kGuardResult);
+  EXPECT_THAT(failures, ::testing::ElementsAre(
+                            ::testing::HasSubstr("\"TestWarningDialog\" was still open after 50 ms")));
+}
+
+TEST(FixtureSkin, NamesTheStepThatFailed) {
+  qm27::testing::ScopedEnv nowhere("QM27T_TEST_SOURCE_DIR", "/nonexistent-qm27-source");
+  const test::FixtureSkin skin;
+  const ::testing::AssertionResult made = skin.Made();
+  EXPECT_FALSE(made);
+  EXPECT_THAT(made.message(),
+              ::testing::HasSubstr("copying /nonexistent-qm27-source/test/data/Setup.ini failed"));
 }
 
 }  // namespace

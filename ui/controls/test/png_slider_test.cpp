@@ -1,6 +1,7 @@
 #include "qm27/controls/png_slider.h"
 
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -172,6 +173,25 @@ TEST_F(PngSliderTest, MissingThumbPictureIsReported) {
   CPngHSliderBar bar(&parent_);
   EXPECT_FALSE(bar.Create("/nonexistent/thumb.png", QRect(0, 0, 100, 20), 1));
   EXPECT_EQ(bar.GetPos(), 0);
+}
+
+// The choices the parent hears of as messages come as a signal too.
+TEST_F(PngSliderTest, ChosenPositionsComeAsASignal) {
+  QSignalSpy chosen(&bar_, &CPngHSliderBar::positionChosen);
+  QTest::mouseClick(&bar_, Qt::LeftButton, {}, QPoint(121, 20));
+  bar_.SetPos(0);  // by the program: no choice
+  QTest::mousePress(Thumb(), Qt::LeftButton, {}, QPoint(0, 6));
+  QTest::mouseRelease(Thumb(), Qt::LeftButton, {}, QPoint(34, 6));
+  QCoreApplication::processEvents();  // thumb -> bar
+  ASSERT_EQ(chosen.count(), 2);
+  EXPECT_EQ(chosen.at(0).at(0).toInt(), 5);
+  EXPECT_EQ(chosen.at(1).at(0).toInt(), 2);
+  EXPECT_EQ(bar_.property("pos").toInt(), 2);
+  bar_.setProperty("pos", 7);
+  EXPECT_EQ(bar_.GetPos(), 7);
+  EXPECT_EQ(chosen.count(), 2) << "a position set by the program is no choice";
+  bar_.setProperty("enabledForInput", false);
+  EXPECT_FALSE(bar_.IsEnabledForInput());
 }
 
 }  // namespace

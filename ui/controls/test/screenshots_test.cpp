@@ -261,9 +261,11 @@ class GalleryPage : public CPageDialog {
   }
 };
 
+// The build tree's screenshot folder, given at build time; the environment
+// variable of the same name puts them elsewhere.
 QString ScreenshotDir() {
   QString dir = qEnvironmentVariable("QM27T_SCREENSHOT_DIR");
-  if (dir.isEmpty()) dir = qEnvironmentVariable("QM27T_RUNTIME_DIR") + "/../screenshots";
+  if (dir.isEmpty()) dir = QStringLiteral(QM27T_BUILD_SCREENSHOT_DIR);
   QDir().mkpath(dir);
   return dir;
 }
@@ -463,7 +465,8 @@ TEST_F(ScreenshotsTest, WarningDialog) {
     dialog.render(&p);
     return image;
   };
-  QTimer::singleShot(0, &dialog, [&] {
+  const int result = test::RunModal(dialog, [&] {
+    if (!test::ButtonsUp(dialog)) return;
     shots.emplace_back("normal", shot());
     Hover(dialog.OkButton(), QPoint(5, 5));
     shots.emplace_back("OK hover", shot());
@@ -472,7 +475,7 @@ TEST_F(ScreenshotsTest, WarningDialog) {
     shots.emplace_back("Cancel pressed", shot());
     QTest::mouseRelease(dialog.CancelButton(), Qt::LeftButton);  // ends with Cancel
   });
-  EXPECT_EQ(dialog.DoModal(), win::kIdCancel);
+  EXPECT_EQ(result, win::kIdCancel);
   ASSERT_EQ(shots.size(), 3u);
   SaveSheet("warning_dialog", shots);
   EXPECT_NE(shots[0].second, shots[1].second);

@@ -12,7 +12,8 @@
 #include <new>
 #include <string>
 
-#include "qm27/xml/charset.h"
+#include "qm27/bytes/text_codec.h"
+#include "qm27/fs/testsupport.h"
 #include "qm27/lang/language_strings.h"
 
 namespace {
@@ -52,14 +53,14 @@ std::string MakeLanguageFile(size_t targetBytes) {
   while (xml.size() < targetBytes) {
     xml += "  <Extra" + std::to_string(n++) + ">\n";
     for (const auto& key : qm27::lang::LanguageKeys()) {
-      std::string name = qm27::xml::Utf16ToUtf8(key.key);
+      std::string name = qm27::Utf8FromUtf16(key.key);
       xml += "    <" + name + ">鼠标 function &amp; text " + std::to_string(n) + "</" + name + ">\n";
     }
     xml += "  </Extra" + std::to_string(n - 1) + ">\n";
   }
   xml += "  <BMPMENU>\n";
   for (const auto& key : qm27::lang::LanguageKeys()) {
-    std::string name = qm27::xml::Utf16ToUtf8(key.key);
+    std::string name = qm27::Utf8FromUtf16(key.key);
     if (key.section == qm27::lang::kSectionBmpMenu)
       xml += "    <" + name + ">Text of " + name + "</" + name + ">\n";
   }
@@ -68,7 +69,7 @@ std::string MakeLanguageFile(size_t targetBytes) {
 }
 
 std::string ToUtf16Le(const std::string& utf8) {
-  std::u16string text = qm27::xml::Utf8ToUtf16(utf8);
+  std::u16string text = qm27::Utf16FromUtf8(utf8);
   std::string out = "\xFF\xFE";
   for (char16_t c : text) out += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
   return out;
@@ -88,23 +89,11 @@ std::string ToGb2312(std::string utf8) {
   return out;
 }
 
-// A temporary folder for the files, removed at exit.
-struct TempDir {
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "qm27-lang-bench-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
-
+// The files live in a temporary folder removed at exit.
 fs::path WriteTemp(const std::string& name, const std::string& bytes) {
-  static TempDir dir;
-  std::ofstream(dir.path / name, std::ios::binary) << bytes;
-  return dir.path / name;
+  static const qm27::testing::TempFolder dir;
+  std::ofstream(dir.path() / name, std::ios::binary) << bytes;
+  return dir.path() / name;
 }
 
 void BM_LoadLanguageStrings(benchmark::State& state, const std::string& bytes, const char* name) {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "qm27/fs/testsupport.h"
+
 namespace qm27::lang {
 namespace {
 
@@ -27,7 +29,7 @@ struct LookupCase {
 
 void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
 
-class LookupTest : public testing::TestWithParam<LookupCase> {};
+class LookupTest : public ::testing::TestWithParam<LookupCase> {};
 
 TEST_P(LookupTest, FindsTheText) {
   const LookupCase& c = GetParam();
@@ -36,7 +38,7 @@ TEST_P(LookupTest, FindsTheText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, LookupTest,
-    testing::Values(
+    ::testing::Values(
         LookupCase{"AnyRootName", "<Strings><TaskBar><Exit>Quit</Exit></TaskBar></Strings>", u"TaskBar",
                    u"Exit", u"Quit"},
         LookupCase{"RootLanguage", "<Language><TaskBar><Exit>Quit</Exit></TaskBar></Language>", u"TaskBar",
@@ -60,25 +62,18 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"KeyOnlyInRoot", "<L><K>x</K><S/></L>", u"S", u"K", u""},
         LookupCase{"MissingSection", "<L><S><K>x</K></S></L>", u"T", u"K", u""},
         LookupCase{"AttributesNotRead", "<L><S><K value='no'>yes</K></S></L>", u"S", u"K", u"yes"}),
-    [](const testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
 
+// A temporary folder removed with the test, and a writer of files in it.
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "qm27-lang-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
   fs::path Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ / name, std::ios::binary) << bytes;
-    return path_ / name;
+    std::ofstream(folder_.path() / name, std::ios::binary) << bytes;
+    return folder_.path() / name;
   }
 
  private:
-  fs::path path_;
+  qm27::testing::TempFolder folder_;
 };
 
 std::string Utf16LeWithMark(std::u16string_view text) {
@@ -136,7 +131,7 @@ TEST(LanguageKeys, FiftyTwoInLoadingOrder) {
 }
 
 // The files installed beside the programs carry every string.
-class InstalledLanguage : public testing::TestWithParam<const char*> {};
+class InstalledLanguage : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(InstalledLanguage, HasAllStrings) {
   const char* runtime = std::getenv("QM27T_RUNTIME_DIR");
@@ -148,8 +143,8 @@ TEST_P(InstalledLanguage, HasAllStrings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, InstalledLanguage,
-                         testing::Values("Language.xml", "languages/en/Language.xml",
-                                         "languages/zh_CN/Language.xml"));
+                         ::testing::Values("Language.xml", "languages/en/Language.xml",
+                                           "languages/zh_CN/Language.xml"));
 
 TEST(InstalledLanguageTexts, EnglishAndChinese) {
   const fs::path runtime = std::getenv("QM27T_RUNTIME_DIR");

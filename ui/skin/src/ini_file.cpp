@@ -1,8 +1,11 @@
 #include "qm27/skin/ini_file.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+
+#include "qm27/bytes/text_codec.h"
 
 namespace qm27::skin {
 namespace {
@@ -13,58 +16,6 @@ constexpr char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x
                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                                       0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-void AppendCodePoint(std::u16string& out, char32_t cp) {
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-  } else {
-    out.push_back(static_cast<char16_t>(cp));
-  }
-}
-
-// Strict UTF-8 decoding; false on any invalid, overlong or surrogate form.
-bool DecodeUtf8(std::string_view in, std::u16string& out) {
-  out.clear();
-  out.reserve(in.size());
-  size_t i = 0;
-  while (i < in.size()) {
-    auto b = static_cast<unsigned char>(in[i]);
-    if (b < 0x80) {
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    int extra;
-    char32_t cp;
-    char32_t min;
-    if ((b & 0xE0) == 0xC0) {
-      extra = 1;
-      cp = b & 0x1F;
-      min = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-      extra = 2;
-      cp = b & 0x0F;
-      min = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-      extra = 3;
-      cp = b & 0x07;
-      min = 0x10000;
-    } else
-      return false;
-    if (in.size() - i <= static_cast<size_t>(extra)) return false;
-    for (int k = 1; k <= extra; ++k) {
-      auto c = static_cast<unsigned char>(in[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    AppendCodePoint(out, cp);
-    i += extra + 1;
-  }
-  return true;
-}
 
 std::u16string DecodeCp1252(std::string_view in) {
   std::u16string out;
@@ -108,44 +59,20 @@ std::u16string_view Unquote(std::u16string_view s) {
 std::u16string Limit(std::u16string_view s) {
   if (s.size() <= kMaxStringLength) return std::u16string(s);
   size_t n = kMaxStringLength;
-  if (s[n - 1] >= 0xD800 && s[n - 1] <= 0xDBFF) --n;
+  if (IsHighSurrogate(s[n - 1])) --n;
   return std::u16string(s.substr(0, n));
 }
 
-std::u16string Widen(std::string_view ascii) {
-  std::u16string out;
-  if (!DecodeUtf8(ascii, out)) out = DecodeCp1252(ascii);
-  return out;
+// UTF-8, or Windows-1252 when the bytes are not UTF-8.
+std::u16string DecodeUtf8OrCp1252(std::string_view bytes) {
+  return IsValidUtf8(bytes) ? Utf16FromUtf8(bytes) : DecodeCp1252(bytes);
 }
 
 // UTF-8 for a file name, '\' read as a folder separator; a lone surrogate
 // becomes U+FFFD instead of failing the conversion.
 std::string ToUtf8Path(std::u16string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char32_t cp = s[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[++i] - 0xDC00);
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    if (cp == u'\\') cp = u'/';
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
+  std::string out = Utf8FromUtf16(s);
+  std::replace(out.begin(), out.end(), '\\', '/');  // never a byte of a longer sequence
   return out;
 }
 
@@ -165,9 +92,7 @@ std::u16string DecodeIniBytes(std::string_view bytes) {
   if (bytes.starts_with("\xFF\xFE")) return DecodeUtf16(bytes.substr(2), false);
   if (bytes.starts_with("\xFE\xFF")) return DecodeUtf16(bytes.substr(2), true);
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  std::u16string text;
-  if (DecodeUtf8(bytes, text)) return text;
-  return DecodeCp1252(bytes);
+  return DecodeUtf8OrCp1252(bytes);
 }
 
 bool FindIniValue(std::u16string_view text, std::u16string_view section, std::u16string_view key,
@@ -259,7 +184,8 @@ std::u16string CINIFile::ReadString(std::string_view section, std::string_view k
   std::string bytes;
   if (!ReadFileBytes(path_, bytes)) return {};
   std::u16string value;
-  if (!FindIniValue(DecodeIniBytes(bytes), Widen(section), Widen(key), value)) return {};
+  if (!FindIniValue(DecodeIniBytes(bytes), DecodeUtf8OrCp1252(section), DecodeUtf8OrCp1252(key), value))
+    return {};
   return value;
 }
 

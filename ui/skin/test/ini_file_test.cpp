@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "qm27/bytes/text_cases.h"
+#include "qm27/fs/testsupport.h"
 #include "qm27/skin/skin_catalogue.h"
 
 namespace qm27::skin {
@@ -20,26 +22,18 @@ fs::path SourceDir() {
 
 CINIFile Fixture() { return CINIFile(SourceDir() / "test" / "data" / "Setup.ini"); }
 
-// A temporary folder removed with the test.
+// A temporary folder removed with the test, and a writer of files in it.
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "qm27-skin-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
   fs::path Write(const std::string& name, std::string_view bytes) const {
-    fs::path p = path_ / name;
+    fs::path p = folder_.path() / name;
     std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return p;
   }
-  const fs::path& Path() const { return path_; }
+  const fs::path& Path() const { return folder_.path(); }
 
  private:
-  fs::path path_;
+  qm27::testing::TempFolder folder_;
 };
 
 TEST(CINIFile, ExistsOnlyForRegularFiles) {
@@ -58,7 +52,7 @@ struct RectCase {
 
 void PrintTo(const RectCase& c, std::ostream* os) { *os << c.key; }
 
-class ReadRectTest : public testing::TestWithParam<RectCase> {};
+class ReadRectTest : public ::testing::TestWithParam<RectCase> {};
 
 TEST_P(ReadRectTest, FillsWhatTheListHolds) {
   const RectCase& c = GetParam();
@@ -69,17 +63,17 @@ TEST_P(ReadRectTest, FillsWhatTheListHolds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Setup, ReadRectTest,
-    testing::Values(RectCase{"KeyApplyRect", 4, {10, 20, 30, 40}},
-                    RectCase{"KeyOKRect", 4, {10, 20, 30, 40}},            // spaces after commas
-                    RectCase{"KeyCancelRect", 3, {1, 2, 3, -1}},           // three numbers
-                    RectCase{"KeyDefaultRect", 3, {1, 2, 3, -1}},          // trailing comma
-                    RectCase{"KeyLoadConfigFileRect", 2, {0, 5, -1, -1}},  // leading comma
-                    RectCase{"KeyModifyConfigFileRect", 4, {1, 2, 3, 4}},  // overlong list
-                    RectCase{"KeyMissingRect", 0, {-1, -1, -1, -1}},
-                    RectCase{"DisableImage", 0, {-1, -1, -1, -1}},           // empty value
-                    RectCase{"KeySaveConfigFileRect", 0, {-1, -1, -1, -1}},  // commented out, later section
-                    RectCase{"KeyCreateConfigFileRect", 4, {7, 8, 9, 10}}),  // first of two keys
-    [](const testing::TestParamInfo<RectCase>& info) { return std::string(info.param.key); });
+    ::testing::Values(RectCase{"KeyApplyRect", 4, {10, 20, 30, 40}},
+                      RectCase{"KeyOKRect", 4, {10, 20, 30, 40}},            // spaces after commas
+                      RectCase{"KeyCancelRect", 3, {1, 2, 3, -1}},           // three numbers
+                      RectCase{"KeyDefaultRect", 3, {1, 2, 3, -1}},          // trailing comma
+                      RectCase{"KeyLoadConfigFileRect", 2, {0, 5, -1, -1}},  // leading comma
+                      RectCase{"KeyModifyConfigFileRect", 4, {1, 2, 3, 4}},  // overlong list
+                      RectCase{"KeyMissingRect", 0, {-1, -1, -1, -1}},
+                      RectCase{"DisableImage", 0, {-1, -1, -1, -1}},           // empty value
+                      RectCase{"KeySaveConfigFileRect", 0, {-1, -1, -1, -1}},  // commented out, later section
+                      RectCase{"KeyCreateConfigFileRect", 4, {7, 8, 9, 10}}),  // first of two keys
+    [](const ::testing::TestParamInfo<RectCase>& info) { return std::string(info.param.key); });
 
 TEST(CINIFile, OverlongListNeverWritesPastTheDestination) {
   std::array<int32_t, 4> guarded{-7, -7, -7, -7};
@@ -198,6 +192,23 @@ TEST(CINIFile, LineEndsAndOddLines) {
   EXPECT_EQ(ini.ReadString("T", "k"), u"4");  // last line without a line end
   EXPECT_EQ(ini.ReadString("", "k"), u"");
 }
+
+// The shared text cases: a file that is not UTF-8 is read as Windows-1252
+// as a whole.
+class TextCaseDecoding : public ::testing::TestWithParam<qm27::testing::Utf8Case> {};
+
+TEST_P(TextCaseDecoding, TextThatIsNotUtf8IsWindows1252) {
+  const auto& c = GetParam();
+  EXPECT_EQ(DecodeIniBytes(c.bytes), c.valid ? c.decoded : c.asCp1252);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TextCaseDecoding, ::testing::ValuesIn(qm27::testing::kUtf8Cases),
+                         [](const ::testing::TestParamInfo<qm27::testing::Utf8Case>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace qm27::skin

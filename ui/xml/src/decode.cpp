@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "qm27/bytes/text_codec.h"
 #include "qm27/xml/charset.h"
 #include "qm27/xml/xml_document.h"
 
@@ -171,14 +172,7 @@ std::u16string DecodeUtf32(std::string_view bytes) {
     char32_t cp = 0;
     for (int k = 3; k >= 0; --k) cp = (cp << 8) | static_cast<unsigned char>(bytes[i + k]);
     if (cp == 0) continue;
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
+    AppendUtf16(out, IsScalarValue(cp) ? cp : kReplacementCharacter);
   }
   return out;
 }
@@ -253,7 +247,7 @@ void XmlDocument::Decode(std::string_view bytes) {
     // A readable declaration means a byte file: a name of UTF-16 there
     // cannot be right, and its bytes are read as UTF-8.
     if (codePage == 65001 || codePage == 1200 || codePage == 1201) {
-      text_ = Utf8ToUtf16(clean);
+      text_ = Utf16FromUtf8(clean);
     } else {
       const char* converter = codePage ? IconvNameForCodePage(codePage) : nullptr;
       if (codePage && !converter) d += Printf("(no converter for code page %lld) ", codePage);

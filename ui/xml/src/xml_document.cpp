@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "entities.h"
+#include "qm27/bytes/text_codec.h"
 #include "qm27/xml/charset.h"
 
 namespace qm27::xml {
@@ -33,7 +34,7 @@ bool AtNoCase(std::u16string_view s, size_t pos, std::u16string_view what) {
 }
 
 std::string Offset(size_t offset) { return std::to_string(offset); }
-std::string Quoted(std::u16string_view name) { return "'" + Utf16ToUtf8(name) + "'"; }
+std::string Quoted(std::u16string_view name) { return "'" + Utf8FromUtf16(name) + "'"; }
 
 // End of a document type declaration starting at pos (after its '>'), npos
 // when it never ends. Its internal subset and quoted strings may hold '>'.
@@ -95,18 +96,7 @@ char32_t DecodeReference(std::u16string_view ref) {
       return 0;
     cp = cp * static_cast<char32_t>(base) + static_cast<char32_t>(digit);  // at most 8 digits
   }
-  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return cp;
-}
-
-void AppendCodePoint(std::u16string& out, char32_t cp) {
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-  } else {
-    out.push_back(static_cast<char16_t>(cp));
-  }
+  return IsScalarValue(cp) ? cp : 0;
 }
 
 }  // namespace
@@ -363,7 +353,7 @@ std::u16string XmlDocument::ChildText() const {
       char32_t cp =
           semicolon == std::u16string_view::npos ? 0 : DecodeReference(content.substr(i + 1, semicolon));
       if (cp) {
-        AppendCodePoint(out, cp);
+        AppendUtf16(out, cp);
         i += semicolon + 2;
       } else {
         out.push_back(c);  // kept as written

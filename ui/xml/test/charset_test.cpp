@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "entities.h"
+#include "qm27/bytes/text_codec.h"
 #include "qm27/xml/charset.h"
 
 namespace qm27::xml {
@@ -40,8 +41,8 @@ TEST(Charset, Utf8Helpers) {
   EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));      // overlong
   EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));  // surrogate
   EXPECT_FALSE(IsValidUtf8("\xE9\xBC"));      // cut short
-  EXPECT_EQ(Utf16ToUtf8(u"鼠\U0001F600"), "\xE9\xBC\xA0\xF0\x9F\x98\x80");
-  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+  EXPECT_EQ(Utf8FromUtf16(u"鼠\U0001F600"), "\xE9\xBC\xA0\xF0\x9F\x98\x80");
+  EXPECT_EQ(Utf8FromUtf16(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 
 TEST(Entities, Html401NamesPlusApos) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "qm27/bytes/text_cases.h"
 #include "qm27/xml/xml_document.h"
 
 namespace qm27::xml {
@@ -38,7 +39,7 @@ struct EncodingCase {
 
 void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.file; }
 
-class EncodingTest : public testing::TestWithParam<EncodingCase> {};
+class EncodingTest : public ::testing::TestWithParam<EncodingCase> {};
 
 TEST_P(EncodingTest, DecodesTheSameText) {
   const EncodingCase& c = GetParam();
@@ -53,7 +54,7 @@ constexpr char16_t kSame[] = u"DPI 切换 & Grüße";
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, EncodingTest,
-    testing::Values(
+    ::testing::Values(
         EncodingCase{"utf8.xml", "UTF-8", "UTF-8 length 108 ", u"BMPMENU", u"MAJOR_FUN_DPI", kSame},
         EncodingCase{"utf8_bom.xml", "UTF-8", "UTF-8 BOM + length 111 ", u"BMPMENU", u"MAJOR_FUN_DPI", kSame},
         EncodingCase{"utf16le_bom.xml", "UTF-16LE", "UTF-16LE BOM + length 206 to 102 wide chars", u"BMPMENU",
@@ -68,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                      u"マウス左ボタン"},
         EncodingCase{"html_meta.html", "KOI8-R", "KOI8-R length", u"body", u"p", u"Левая кнопка"},
         EncodingCase{"ansi.xml", "CP1252", "ANSI ", u"TaskBar", u"Exit", u"Grüße €"}),
-    [](const testing::TestParamInfo<EncodingCase>& info) {
+    [](const ::testing::TestParamInfo<EncodingCase>& info) {
       std::string name = info.param.file;
       for (auto& ch : name)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
@@ -150,6 +151,34 @@ TEST(Decode, DeclarationBeyondTheFirstKilobyteIsNotSeen) {
                             "content='text/html; charset=gb2312'/></head></html>"));
   EXPECT_EQ(doc.Encoding(), "UTF-8");
 }
+
+// The shared text cases: a declared UTF-8 document replaces each bad byte;
+// an undeclared one that is not UTF-8 is read in the 8-bit charset
+// (Windows-1252 under a UTF-8 locale, as the tests run).
+class TextCaseDecoding : public ::testing::TestWithParam<qm27::testing::Utf8Case> {};
+
+TEST_P(TextCaseDecoding, DeclaredUtf8ReplacesEachBadByte) {
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+  XmlDocument doc;
+  doc.LoadBytes(declaration + std::string(GetParam().bytes));
+  EXPECT_EQ(doc.Text(),
+            std::u16string(declaration.begin(), declaration.end()) + std::u16string(GetParam().decoded));
+}
+
+TEST_P(TextCaseDecoding, UndeclaredTextThatIsNotUtf8IsEightBit) {
+  const auto& c = GetParam();
+  XmlDocument doc;
+  doc.LoadBytes(std::string(c.bytes));
+  EXPECT_EQ(doc.Text(), c.valid ? c.decoded : c.asCp1252) << doc.LoadDiagnostics();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TextCaseDecoding, ::testing::ValuesIn(qm27::testing::kUtf8Cases),
+                         [](const ::testing::TestParamInfo<qm27::testing::Utf8Case>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace qm27::xml

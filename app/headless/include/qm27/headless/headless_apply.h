@@ -27,22 +27,30 @@ enum class ApplyStatus {
   kNoSpace,           // a profile's sequences do not fit; nothing was sent
   kImageWriteFailed,  // programming the flash failed
   kStateWriteFailed,  // DPI steps, report rates or the active profile failed
-  kSaveFailed,        // the mouse is programmed, the slot files could not be written
+  kSaveFailed,        // the mouse is programmed (the working profiles are applied), the slot files
+                      // could not be written
 };
 
 struct ApplyOutcome {
   ApplyStatus status = ApplyStatus::kOk;
   int failedProfile = 0;  // 1-4 with kNoSpace
   std::string detail;     // what went wrong while reading or saving
+  // Why the link failed, as the link told it: with kReadFailed,
+  // kImageWriteFailed and kStateWriteFailed.
+  LinkFailure failure = LinkFailure::kNone;
 
   bool ok() const { return status == ApplyStatus::kOk; }
   // The text the user sees for the failure; empty on success.
   std::string Message() const;
+  // Message() followed by the link's reason when there is one, for one line
+  // of a log or a terminal.
+  std::string MessageWithReason() const;
 };
 
 // BuildImage, WriteImage, WriteState with profiles.currentProfile active,
-// then the slot files; on success the working profiles become the applied
-// ones. After any failure nothing is saved and the applied profiles stay.
+// then the slot files; once the mouse is programmed the working profiles
+// become the applied ones (also when their files cannot be saved). After any
+// earlier failure nothing is saved and the applied profiles stay.
 // The image should hold what was read from this mouse (its light table and
 // kept bytes); WriteImage takes the kept bytes from the mouse when not.
 // With pendingFile, the settings page is saved there before programming and

@@ -4,11 +4,13 @@
 // The classes form one chain, each adding one concern:
 //   CHIDComm      one open device, its path and capability block, writes and
 //                 reads with a time-out, report formatting
-//   CStdHIDComm   search by vendor id, product id and instance index
+//   CStdHIDComm   search by vendor id and product id; remembers the ids of
+//                 the open device to find it again
 //   CHIDCommWnd   the reader thread (on a second, read-only CHIDComm), a lock
 //                 around writes and reads, device-change notifications to a
 //                 message target and the reaction to them
-//   CHIDCommMFC   overloads that take a window object
+//   CHIDCommMFC   the step the command protocol derives from; a window is a
+//                 MessageTarget here, so it adds nothing of its own
 //
 // Every operation returns a result code (0 = success, otherwise one of the
 // qm27::hid::kErr* numbers) and also stores it in lastError.
@@ -60,8 +62,6 @@ class CHIDComm {
   // 1011 when not open.
   virtual int Close();
 
-  // Writes a NUL-terminated byte string (without the NUL).
-  virtual int WriteText(const char* text, size_t* bytesWritten, int timeoutMs);
   // Writes one output report, report id first. 1460 when it does not
   // complete within timeoutMs (nothing stays pending), 1167 when the device
   // is gone, 6 when not open. A negative time-out waits without limit.
@@ -76,13 +76,7 @@ class CHIDComm {
   virtual bool ProbeCaps(const std::string& path, HidDeviceCaps& out);
 
   // out = reportId, then the data; 1382 when length is above 254.
-  virtual int FormatReportText(const char* text, HidReport& out, uint8_t reportId);
   virtual int FormatReport(const uint8_t* data, size_t length, HidReport& out, uint8_t reportId);
-  virtual int FormatReportText(const char* text, HidReport& out);
-  virtual int FormatReport(const uint8_t* data, size_t length, HidReport& out);
-  // out = the data without a report id; 1382 when length is 256 or more.
-  virtual int CopyReportText(const char* text, HidReport& out);
-  virtual int CopyReport(const uint8_t* data, size_t length, HidReport& out);
 
   // Wakes a Read blocked on another thread at once (the reader thread's
   // stop signal). Does nothing when closed.
@@ -120,24 +114,19 @@ class CStdHIDComm : public CHIDComm {
   // opened interface, so a later search finds the same kind of interface.
   int Open(const std::string& path) override;
 
-  // Opens the device found by the stored ids and index; -1 without ids.
+  // Opens the first device found by the stored ids; -1 without ids.
   virtual int OpenStored();
-  virtual int OpenByIds(uint16_t vendorId, uint16_t productId, uint16_t index);
   virtual int FindStored(std::string& pathOut);
   // 0 found, 2 no matching device, -1 enumeration failed. index 0 is the
   // first match in enumeration order.
   virtual int FindDevice(uint16_t vendorId, uint16_t productId, uint16_t index, std::string& pathOut);
 
-  void SetVendorId(uint16_t id);
-  void SetProductId(uint16_t id);
-  void SetInstanceIndex(uint16_t index) { instanceIndex = index; }
   uint16_t GetVendorId() const { return vendorId; }
   uint16_t GetProductId() const { return productId; }
 
  protected:
   uint16_t vendorId = 0;
   uint16_t productId = 0;
-  uint16_t instanceIndex = 0;
 
  private:
   int Search(uint16_t vendor, uint16_t product, uint16_t usagePage, uint16_t usage, uint16_t index,
@@ -154,7 +143,9 @@ class CHIDCommWnd : public CStdHIDComm {
  public:
   // Where device-change notifications go when no message target is set
   // (the command-line tool). Runs on the watch thread with the device-change
-  // wParam, or on the writing thread with 0 after a write found the device gone.
+  // wParam, or with 0 after a write or a read found the device gone: on the
+  // thread that wrote or read (the reader thread itself, which may close or
+  // re-open the link from there).
   using DeviceChangeHandler = std::function<void(WParam event)>;
 
   CHIDCommWnd();
@@ -172,18 +163,17 @@ class CHIDCommWnd : public CStdHIDComm {
   // notifyWindow and register for device changes, even when the device is
   // not present yet (it is opened when it arrives).
   virtual int OpenWatched(const std::string& path, MessageTarget* window);
-  virtual int OpenWatchedByIds(uint16_t vendorId, uint16_t productId, MessageTarget* window, uint16_t index);
   virtual int OpenWithReader(const std::string& path);
-  virtual int OpenWithReaderByIds(uint16_t vendorId, uint16_t productId, uint16_t index);
   virtual int ReopenStored();
   // Stops the reader and closes the device; keeps notifyWindow and the
   // registration, so the device is re-opened when it comes back.
   virtual int StopAndClose();
 
-  // Called on the reader thread with each complete input report.
+  // Called with each complete input report, in arrival order, on the reader
+  // thread or on a thread inside ReadInputUntil.
   virtual bool OnInputReport(const uint8_t* report, size_t length);
   // Re-opens the device by the stored ids when it is present again, closes
-  // it when it is gone. Returns 1.
+  // it when it is gone or when its reader lost it. Returns 1.
   virtual int OnDeviceChange(WParam wParam, LParam lParam);
 
   MessageTarget* GetNotifyWindow() const { return notifyWindow.load(); }
@@ -197,14 +187,52 @@ class CHIDCommWnd : public CStdHIDComm {
   bool IsWatched() const;
 
  protected:
+  // The reader thread's body: reads and hands over every input report while
+  // the reading is its own. A read that fails other than by time-out means
+  // the device went away: the link closes and the owner is notified
+  // (kWmDeviceChange (0, 0) posted, or the handler called), as after a
+  // failed write, so the owner's device-change path finds the next plug.
   virtual void ReaderLoop();
+
+  // Reads input reports on the calling thread and hands each to
+  // OnInputReport until done() holds or timeoutMs has passed; returns done().
+  // Meanwhile the reader thread stands aside, so a reply wakes its waiter
+  // with no hand-over between threads, and every other report still reaches
+  // OnInputReport in order. The reading stays with the calling thread (for
+  // the next reply of a transfer) until ReturnReading.
+  bool ReadInputUntil(const std::function<bool()>& done, int timeoutMs);
+  void ReturnReading();
 
  private:
   using OpenStep = std::function<int()>;
   int OpenAndStartReader(const OpenStep& open, bool watched, MessageTarget* window);
   void StopReader();
+  // Which thread may read the reader handle (readSideLock_).
+  bool TakeReading();
+  bool EnterRead(bool readerThread);
+  void LeaveRead(bool readerThread);
+  // After a read failure: closes the device unless someone is stopping the
+  // reader anyway; true when it closed it.
+  bool CloseAfterReadFailure();
+  void NotifyDeviceGone(bool synchronous);
+  DeviceChangeHandler CurrentHandler();
   void DeliverDeviceChange(WParam event);
   void OnWatchEvent(WParam event);
+
+  // Locks, always taken in this order, never the other way round:
+  //   notifyLock_ -> ioLock -> readSideLock_
+  //   notifyLock_ -> ioLock -> handlerLock_
+  // notifyLock_ is held while a device-change notice is delivered, and the
+  // owner's handling of it takes ioLock; so ioLock is never held while
+  // notifyLock_ is taken. handlerLock_ is held only to copy the handler and
+  // readSideLock_ only to change who reads: neither is held while a read
+  // runs or while anything outside this class is called. A thread that
+  // must wait for ioLock while it reads (CloseAfterReadFailure) only tries
+  // it, and gives up once the reader is being stopped by the lock's holder.
+  std::recursive_mutex notifyLock_;  // held while a notification is delivered
+  std::recursive_mutex ioLock;       // writes, reads of the owner's handle, open and close
+  std::mutex handlerLock_;
+  std::mutex readSideLock_;
 
   std::thread readerThread;
   std::atomic<bool> readerRunning{false};
@@ -214,37 +242,23 @@ class CHIDCommWnd : public CStdHIDComm {
   // synchronisation of tens of milliseconds and Close must be quick.
   std::unique_ptr<hid::DeviceWatch> notifyHandle;
   std::atomic<bool> notifyRegistered_{false};
-  std::recursive_mutex notifyLock_;  // held while a notification is delivered
-  std::recursive_mutex ioLock;
   CHIDComm reader;
-
-  DeviceChangeHandler deviceChangeHandler_;
-  std::mutex handlerLock_;
+  DeviceChangeHandler deviceChangeHandler_;  // handlerLock_
   std::atomic<bool> readerStarted_{false};
   std::atomic<bool> readerFinished_{false};
-  // Set when the reader saw the device go away: the open handle is dead
-  // even if a device with the same ids is present again.
+  // Set when a read saw the device go away: the open handle is dead even if
+  // a device with the same ids is present again.
   std::atomic<bool> readerLostDevice_{false};
-  std::mutex readerDoneLock_;
-  std::condition_variable readerDone_;
+
+  // Who reads the reader handle; all under readSideLock_.
+  std::condition_variable readSideChanged_;
+  bool readSideOpen_ = false;         // the reader handle is open and nobody is stopping it
+  bool readerInRead_ = false;         // the reader thread is inside a read or handing a report over
+  bool commandHoldsReading_ = false;  // a thread in ReadInputUntil reads; the reader thread waits
+  bool commandInRead_ = false;        // that thread is inside a read or handing a report over
+  bool lossToReport_ = false;         // the reader closed the link and notifies once it has finished
 };
 
-// A window object of the user interface: anything that hands out the
-// message target standing for its window.
-class WindowObject {
- public:
-  virtual ~WindowObject() = default;
-  virtual MessageTarget* GetMessageTarget() const = 0;
-};
-
-class CHIDCommMFC : public CHIDCommWnd {
- public:
-  using CHIDCommWnd::OpenWatched;
-  using CHIDCommWnd::OpenWatchedByIds;
-  // The same with the window object's target (none for a null object).
-  virtual int OpenWatched(const std::string& path, const WindowObject* window);
-  virtual int OpenWatchedByIds(uint16_t vendorId, uint16_t productId, const WindowObject* window,
-                               uint16_t index);
-};
+class CHIDCommMFC : public CHIDCommWnd {};
 
 }  // namespace qm27

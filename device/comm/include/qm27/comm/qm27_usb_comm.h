@@ -11,13 +11,13 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "qm27/comm/hid_comm.h"
+#include "qm27/comm/link_failure.h"
 
 namespace qm27 {
 
@@ -30,7 +30,8 @@ inline constexpr uint16_t kMouseVersionNumber = 0x0200;
 // The product value the version command reports for the mice this tool is
 // made for; the default skin's "ProductID" carries the same value.
 inline constexpr uint32_t kMouseProductValue = 0x00000F27;
-inline constexpr int kFlashPageSize = 256;
+// Bytes in one flash page: the unit of erasing, and the most one transfer moves.
+inline constexpr size_t kFlashPageSize = 256;
 inline constexpr int kFlashPageCount = 16;
 inline constexpr int kDefaultCommandTimeoutMs = 1000;
 
@@ -76,8 +77,9 @@ class CQM27USBComm : public CHIDCommMFC {
                         int replyTimeoutMs = kDefaultCommandTimeoutMs);
   ~CQM27USBComm() override;
 
-  // Every command returns 1 on success and 0 on failure (not open, another
-  // command in flight, write failed, no reply in time, reply check failed).
+  // Every command returns 1 on success and 0 on failure; GetLastFailure
+  // then tells why (not open, another command in flight, refused argument,
+  // device gone, no reply in time, reply check failed).
   int GetDeviceInfo();
   int GetVersion();
   int SetDpi(uint8_t mask, uint8_t pair01, uint8_t pair23);
@@ -92,10 +94,20 @@ class CQM27USBComm : public CHIDCommMFC {
   int FlashWrite(uint8_t page, int offset, int count, const uint8_t* data);
   int FlashRead(uint8_t page, int offset, int count, uint8_t* out);
 
-  // 1 and the path of the first interface that passes IsMouseInterface, else 0.
+  // 1 and the path of the first interface that passes IsMouseInterface, else
+  // 0 (the callers test for 1 = found). Without a mouse, GetLastFailure
+  // tells why: kNoDevice, kNoPermission when an interface could not be read
+  // for want of permission, or kSearchFailed.
   int FindMouse(std::string& pathOut);
-  // Every interface that passes, in enumeration order; -1 when enumeration failed.
+  // Every interface that passes, in enumeration order. Returns the transport
+  // convention: 0 when the interfaces could be searched (out may be empty;
+  // GetLastFailure then tells why as FindMouse does), -1 when enumeration
+  // failed.
   int FindMice(std::vector<MouseInterface>& out);
+
+  // Why the last command, search or sequence of this link failed; kNone
+  // after a success. Safe to ask from any thread.
+  LinkFailure GetLastFailure() const { return lastFailure_.load(); }
 
   // GetVersion, then the version value against the product value the
   // program expects.
@@ -118,36 +130,38 @@ class CQM27USBComm : public CHIDCommMFC {
   void GetProfileSteps(uint8_t dpiSteps[4], uint8_t reportRates[4]) const;
   CommandBytes GetReplyBytes() const;
 
-  int GetWriteTimeout() const { return writeTimeoutMs_; }
-  int GetReplyTimeout() const { return replyTimeoutMs_; }
+  // Takes effect from the next report sent (a quick probe, or a test that
+  // shortens only the command it makes fail).
+  void SetTimeouts(int writeTimeoutMs, int replyTimeoutMs);
 
  private:
   using ReplyCheck = bool (*)(const CommandBytes& sent, const CommandBytes& reply);
 
   bool BeginCommand();
   void EndCommand();
+  // Records the reason and returns 0, the command methods' failure result.
+  int Refuse(LinkFailure failure);
+  // Records the reason of a search that found no mouse.
+  void SetSearchFailure(bool searched, bool anyDenied);
   // The one path of all protocol traffic: builds and checks the report,
   // writes it, waits for the reply, applies the check, traces.
   bool Exchange(const char* label, const CommandBytes& command, ReplyCheck check,
                 CommandBytes* replyOut = nullptr);
   int RunSingle(const char* label, const CommandBytes& command, ReplyCheck check = nullptr);
   void PostToWindow(uint32_t message, WParam wParam);
-  void DecodeModeInfo(const CommandBytes& reply);
 
-  const int writeTimeoutMs_;
-  const int replyTimeoutMs_;
+  std::atomic<int> writeTimeoutMs_;
+  std::atomic<int> replyTimeoutMs_;
+  std::atomic<LinkFailure> lastFailure_{LinkFailure::kNone};
   const uint32_t keyStatusMessage_;
   const uint32_t modeDpiChangeMessage_;
 
   std::atomic<int> busy{0};
-  CommandBytes commandBytes{};
 
-  // Guards everything the reader thread stores; replyEvent is signalled with
-  // it held, so a waiter reads the stored reply after its wait.
+  // Guards everything a report stores (on the reader thread, or on the
+  // command's own thread while it reads its reply).
   mutable std::mutex replyLock;
-  std::condition_variable replyEvent;
-  bool replySignalled = false;
-  int replyReceived = 0;
+  int replyReceived = 0;  // the awaited reply came; cleared as each report is sent
   uint32_t expectedReply = 0;
   CommandBytes replyBytes{};     // the last stored reply
   CommandBytes awaitedReply_{};  // the reply that completed the command in flight

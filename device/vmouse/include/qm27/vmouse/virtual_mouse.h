@@ -27,7 +27,6 @@ inline constexpr uint16_t kVendorId = 0x1209;
 inline constexpr uint16_t kProductId = 0xB327;
 inline constexpr uint16_t kVersionNumber = 0x0200;
 inline constexpr size_t kFlashPages = 16;
-inline constexpr size_t kFlashPageSize = 256;
 inline constexpr size_t kReportSize = 8;
 inline constexpr uint8_t kReportId = 0xB3;
 inline constexpr const char* kDefaultName = "qm27t";

@@ -71,6 +71,9 @@ class CHostedPage : public CPageDialog {
   CHostedPage(const skin::CINIFile& ini, PageRole role, IPageHost& host, QWidget* parent);
 
   PageRole Role() const { return role_; }
+  // A page is part of the main window, not a dialog of its own: Escape,
+  // which ends a dialog, leaves it shown.
+  void reject() override {}
   IPageHost& Host() const { return host_; }
 
   // RefreshPages: take what this page edits from the binding and show it.

@@ -24,6 +24,7 @@ class TempFolder {
     path_ = ::mkdtemp(pattern.data());
   }
   ~TempFolder() {
+    if (path_.empty()) return;
     std::error_code ignored;
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
                                  ignored);
@@ -32,6 +33,8 @@ class TempFolder {
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
   const std::filesystem::path& path() const { return path_; }
+  // Leaves the folder in place (a forked child must not remove its parent's).
+  void Keep() { path_.clear(); }
 
  private:
   std::filesystem::path path_;

@@ -21,14 +21,16 @@ inline constexpr int kOk = 0;
 inline constexpr int kErrFileNotFound = 2;
 inline constexpr int kErrAccessDenied = 5;
 inline constexpr int kErrInvalidHandle = 6;
-inline constexpr int kErrNotEnoughMemory = 8;    // capabilities could not be read
+inline constexpr int kErrNotEnoughMemory = 8;    // no HID capabilities can be read from the interface
+inline constexpr int kErrOutOfMemory = 14;       // the system is out of memory, threads or buffers
+inline constexpr int kErrOpenFailed = 110;       // the system cannot open it for another reason
 inline constexpr int kErrGenFailure = 31;        // the device failed the transfer
 inline constexpr int kErrInvalidParameter = 87;  // e.g. an empty or oversized report
 inline constexpr int kErrAlreadyExists = 183;
 inline constexpr int kErrNoMoreItems = 259;
 inline constexpr int kErrOperationAborted = 995;  // a blocked read was interrupted
 inline constexpr int kErrIoPending = 997;
-inline constexpr int kErrCantOpen = 1011;
+inline constexpr int kErrCantOpen = 1011;  // Close: nothing is open
 inline constexpr int kErrDeviceNotConnected = 1167;
 inline constexpr int kErrAlreadyInitialized = 1247;
 inline constexpr int kErrInsufficientBuffer = 1382;
@@ -44,7 +46,6 @@ inline constexpr unsigned kAccessRead = 1;
 inline constexpr unsigned kAccessWrite = 2;
 
 struct HidAttributes {
-  uint32_t size = sizeof(HidAttributes);
   uint16_t vendorId = 0;
   uint16_t productId = 0;
   uint16_t versionNumber = 0;
@@ -57,7 +58,6 @@ struct HidCaps {
   uint16_t inputReportByteLength = 0;  // longest input report, report id byte included
   uint16_t outputReportByteLength = 0;
   uint16_t featureReportByteLength = 0;
-  uint16_t reserved[17] = {};
   uint16_t numberLinkCollectionNodes = 0;
   uint16_t numberInputButtonCaps = 0;
   uint16_t numberInputValueCaps = 0;
@@ -70,34 +70,22 @@ struct HidCaps {
   uint16_t numberFeatureDataIndices = 0;
 };
 
-// One button-caps or value-caps record. Both begin with usage page and
-// report id; the value fields stay zero for buttons.
+// One button-caps or value-caps record: what the system and its tools use
+// of a field (string, designator, unit and physical items are parsed but
+// not kept). The value fields stay zero for buttons.
 struct HidFieldCaps {
   uint16_t usagePage = 0;
   uint8_t reportId = 0;
-  bool isAlias = false;
-  uint16_t bitField = 0;
   uint16_t linkCollection = 0;
   uint16_t linkUsage = 0;
-  uint16_t linkUsagePage = 0;
   bool isRange = false;
-  bool isStringRange = false;
-  bool isDesignatorRange = false;
   bool isAbsolute = false;
   // Value caps only.
-  bool hasNull = false;
   uint16_t bitSize = 0;
   uint16_t reportCount = 0;
-  uint32_t unitsExp = 0;
-  uint32_t units = 0;
   int32_t logicalMin = 0;
-  int32_t logicalMax = 0;
-  int32_t physicalMin = 0;
-  int32_t physicalMax = 0;
-  // Usage, string, designator and data index: min and max (equal when not a range).
+  // Usage and data index: min and max (equal when not a range).
   uint16_t usageMin = 0, usageMax = 0;
-  uint16_t stringMin = 0, stringMax = 0;
-  uint16_t designatorMin = 0, designatorMax = 0;
   uint16_t dataIndexMin = 0, dataIndexMax = 0;
 };
 
@@ -140,7 +128,7 @@ bool ParseReportDescriptor(const uint8_t* data, size_t size, std::vector<Collect
 // (a hidraw node or a virtual device); works without read access to the node
 // where the system lets us read the descriptor elsewhere. Returns kOk or the
 // error: kErrFileNotFound, kErrAccessDenied, kErrDeviceNotConnected,
-// kErrCantOpen (not a HID interface), ...
+// kErrNotEnoughMemory (not a HID interface), ...
 int ReadReportDescriptor(const std::string& path, HidAttributes& attributes,
                          std::vector<uint8_t>& descriptor);
 
@@ -154,8 +142,10 @@ size_t CollectionIndexOfPath(const std::string& path);
 int EnumerateInterfaces(std::vector<std::string>& paths);
 
 // Capability block of any interface path; false when it cannot be opened or
-// its descriptor cannot be read or parsed.
-bool ProbeCaps(const std::string& path, HidDeviceCaps& out);
+// its descriptor cannot be read or parsed, with the reason in *result when
+// given: kErrFileNotFound, kErrAccessDenied, kErrDeviceNotConnected,
+// kErrNotEnoughMemory (no HID interface or no usable descriptor), ...
+bool ProbeCaps(const std::string& path, HidDeviceCaps& out, int* result = nullptr);
 
 // An open HID interface. Write and Read return the result codes above.
 class HidDevice {

@@ -5,6 +5,11 @@
 // button's rectangle. A click is reported to the parent window as a command
 // message carrying the button's identifier and handle: sent at once for a
 // push button, posted in toggle mode after the checked state flipped.
+//
+// The state is Qt's own: `checked` is QAbstractButton's checked state (a
+// push button keeps it too, shown as pressed, but a click never flips it),
+// and `toggled`, `clicked` and `hoverChanged` are there for code that
+// connects to signals rather than reading messages.
 #pragma once
 
 #include <QAbstractButton>
@@ -20,6 +25,11 @@ namespace qm27 {
 
 class CBitmapBtn : public win::Window<QAbstractButton> {
   Q_OBJECT
+  Q_PROPERTY(bool toggleMode READ ToggleMode WRITE SetToggleMode)
+  Q_PROPERTY(bool pressFeedback READ PressFeedback WRITE SetPressFeedback)
+  Q_PROPERTY(bool hovered READ IsHover NOTIFY hoverChanged)
+  Q_PROPERTY(bool isDefault READ IsDefault WRITE SetDefault)
+  Q_PROPERTY(QString caption READ Caption)
 
  public:
   enum CaptionAlignment { kCentred = 0, kLeft = 2, kRotated270 = 3 };
@@ -41,14 +51,21 @@ class CBitmapBtn : public win::Window<QAbstractButton> {
 
   // Changes the checked state only while the button is enabled.
   void SetCheck(int checked);
-  int GetCheck() const { return checked_ ? 1 : 0; }
+  int GetCheck() const { return isChecked() ? 1 : 0; }
+  // In toggle mode a click flips the checked state; otherwise it leaves it.
   void SetToggleMode(bool toggle);
   bool ToggleMode() const { return toggleMode_; }
+  // The dialog's default button: Enter clicks it. No change of look.
+  void SetDefault(bool isDefault) { default_ = isDefault; }
+  bool IsDefault() const { return default_; }
 
-  // The picture shows "pressed" only while both flags are set; a button with
-  // either flag cleared never shows its hover or pressed picture on its own,
-  // only its checked state.
-  void SetPressedLook(bool first, bool second);
+  // Whether the hover and pressed pictures answer the mouse (the default).
+  // Without it the button shows only its checked state: the normal picture,
+  // or the down picture while checked.
+  void SetPressFeedback(bool feedback);
+  bool PressFeedback() const { return pressFeedback_; }
+  // The same with the two switches the pages set: feedback only while both are on.
+  void SetPressedLook(bool first, bool second) { SetPressFeedback(first && second); }
 
   void SetCaption(const QString& text, int xOffset = 0, int alignment = kCentred);
   QString Caption() const { return caption_; }
@@ -61,12 +78,16 @@ class CBitmapBtn : public win::Window<QAbstractButton> {
   bool IsHover() const { return hover_; }
   QSize sizeHint() const override;
 
+ signals:
+  void hoverChanged(bool hovered);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void nextCheckState() override;
   MessageResult OnMessage(uint32_t message, WParam wParam, LParam lParam) override;
 
  private:
@@ -79,8 +100,8 @@ class CBitmapBtn : public win::Window<QAbstractButton> {
   void OnClicked();
 
   int id_ = 0;
-  bool checked_ = false;
   bool toggleMode_ = false;
+  bool default_ = false;
   bool hover_ = false;
   QPixmap normal_, over_, down_, disabled_;
   bool picturesFromFiles_ = false;
@@ -92,8 +113,7 @@ class CBitmapBtn : public win::Window<QAbstractButton> {
   int fontHeight_ = 12;
   int captionOffset_ = 0;
   int alignment_ = kCentred;
-  bool pressedLookA_ = true;
-  bool pressedLookB_ = true;
+  bool pressFeedback_ = true;
 };
 
 }  // namespace qm27

@@ -17,6 +17,7 @@ int ProgressFillWidth(int pos, int minimum, int maximum, int width);
 
 class CBitmapProgressBar : public win::Window<QWidget> {
   Q_OBJECT
+  Q_PROPERTY(int pos READ GetPos WRITE SetPos)
 
  public:
   explicit CBitmapProgressBar(QWidget* parent = nullptr);

@@ -22,6 +22,8 @@ int MarkerFillWidth(int value, int trackLeft, int trackRight, int minimum, int m
 
 class CDMarker : public win::Window<QWidget> {
   Q_OBJECT
+  Q_PROPERTY(int value READ GetValue WRITE SetValue)
+  Q_PROPERTY(bool dragging READ IsDragging)
 
  public:
   explicit CDMarker(QWidget* parent = nullptr);
@@ -41,6 +43,10 @@ class CDMarker : public win::Window<QWidget> {
   bool IsDragging() const { return dragging_; }
 
   QSize sizeHint() const override { return background_.size(); }
+
+ signals:
+  // The user let go at `value`; sent as the message to the parent is posted.
+  void valueChosen(int value);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -23,6 +23,8 @@ namespace qm27 {
 
 class CListBoxEx : public win::Window<QListWidget> {
   Q_OBJECT
+  Q_PROPERTY(bool editable READ Editable WRITE SetEditable)
+  Q_PROPERTY(int editingRow READ EditingRow)
 
  public:
   enum ItemType { kText = 0, kIndentedText = 1, kIconA = 2, kIconB = 3, kIconC = 4 };
@@ -44,6 +46,7 @@ class CListBoxEx : public win::Window<QListWidget> {
   void SetIconPaths(const QString& type2, const QString& type3, const QString& type4);
   // Lets a double click on a row open its editor.
   void SetEditable(bool editable) { editable_ = editable; }
+  bool Editable() const { return editable_; }
   // Colours as the skin and the dialogs give them: 0x00BBGGRR.
   void SetColors(uint32_t backgroundColorRef, uint32_t highlightColorRef);
   void SetColors(QColor background, QColor highlight);
@@ -62,6 +65,12 @@ class CListBoxEx : public win::Window<QListWidget> {
   QColor HighlightColor() const { return highlightColor_; }
   QColor BackgroundColor() const { return background_; }
   const QPixmap& Icon(int type) const;
+
+ signals:
+  // Sent as the matching messages to the parent are posted: the user
+  // committed a row's new text; the user selected a row.
+  void itemEdited(int row);
+  void rowChosen(int row);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

@@ -76,6 +76,8 @@ class CPageDialog : public win::Window<QDialog> {
   QRect WindowsRect() const { return windowsRect_; }
   CBitmapBtn* OkButton() const { return okButton_; }
   CBitmapBtn* CancelButton() const { return cancelButton_; }
+  // The button that Enter clicks when no button has the focus (a dialog's OK).
+  CBitmapBtn* DefaultButton() const;
 
   // A rectangle of the window's section. Reads go through one rectangle, so
   // a missing key gives the rectangle of the key read before it (zero for
@@ -116,8 +118,10 @@ class CPageDialog : public win::Window<QDialog> {
   MessageResult OnMessage(uint32_t message, WParam wParam, LParam lParam) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  QRect ReadWindowsRect() const;
   bool LoadPageSkin();
   bool LoadDialogSkin();
   void CreateDialogButtons();

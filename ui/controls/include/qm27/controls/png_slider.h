@@ -69,6 +69,8 @@ class CPngHSlider : public win::Window<QWidget> {
 
 class CPngHSliderBar : public win::Window<QWidget> {
   Q_OBJECT
+  Q_PROPERTY(int pos READ GetPos WRITE SetPos)
+  Q_PROPERTY(bool enabledForInput READ IsEnabledForInput WRITE Enable)
 
  public:
   explicit CPngHSliderBar(QWidget* parent = nullptr);
@@ -91,6 +93,11 @@ class CPngHSliderBar : public win::Window<QWidget> {
   void Enable(bool enable);
   bool IsEnabledForInput() const { return !disabled_; }
   CPngHSlider* Thumb() const { return thumb_; }
+
+ signals:
+  // The user put the slider at `pos`, by a drag or a click beside the thumb;
+  // sent as the message to the parent is posted.
+  void positionChosen(int pos);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -1,4 +1,5 @@
-// Charset names, code pages and conversion to the program's UTF-16 text.
+// Charset names, code pages and conversion of 8-bit charsets to the
+// program's UTF-16 text.
 #pragma once
 
 #include <cstddef>
@@ -24,12 +25,6 @@ std::string DefaultEightBitCharset();
 // Converts bytes in an iconv charset to UTF-16. Undecodable bytes become
 // U+FFFD. False (and nothing converted) when iconv has no such converter.
 bool ConvertWithIconv(const char* charset, std::string_view bytes, std::u16string& out);
-
-// UTF-8 to UTF-16; invalid sequences become U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view bytes);
-// True when every byte from 0x80 up starts a valid UTF-8 sequence.
-bool IsValidUtf8(std::string_view bytes);
-// UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view text);
+// UTF-8 and UTF-16 go through the program's text codec (qm27/bytes/text_codec.h).
 
 }  // namespace qm27::xml

@@ -1,0 +1,40 @@
+// Why a step on the link to the mouse failed, as one typed reason that the
+// programming sequences, the apply and the command-line tool pass up
+// unchanged. The command methods keep their 1/0 results and the transport its
+// result codes; this reason travels beside them.
+#pragma once
+
+#include <cstdint>
+
+namespace qm27 {
+
+enum class LinkFailure : uint8_t {
+  kNone,             // no failure
+  kNoDevice,         // no mouse was found, or nothing is at the given path
+  kNoPermission,     // the system refused access to the device node
+  kNotOpen,          // a command was given while no device was open
+  kBusy,             // a command was given while another was in flight
+  kRefusedArgument,  // the command's arguments were refused; nothing was sent
+  kGone,             // the device went away during the command (unplugged)
+  kTimedOut,         // the report could not be written, or no reply came, in time
+  kBadReply,         // a reply came but did not confirm the command
+  kDeviceError,      // the system failed the transfer for another reason
+  kSearchFailed,     // the HID devices could not be listed
+};
+
+// One short line naming the reason, e.g. "the mouse did not reply in time".
+const char* LinkFailureText(LinkFailure failure);
+
+// The reason a transport result code stands for (kNone for 0).
+LinkFailure LinkFailureOfResult(int result);
+
+// The result of a sequence of commands: true when it succeeded, otherwise
+// the reason of the command that ended it.
+struct LinkResult {
+  LinkFailure failure = LinkFailure::kNone;
+
+  static LinkResult Ok() { return {}; }
+  operator bool() const { return failure == LinkFailure::kNone; }  // NOLINT: used as the old bool
+};
+
+}  // namespace qm27
