@@ -24,6 +24,8 @@ export QM27T_DATA_HOME=$demo/data
 export XDG_CONFIG_HOME=$demo/config
 mkdir -p "$QM27T_VIRTUAL_HID_DIR" "$QM27T_DATA_HOME" "$XDG_CONFIG_HOME" "$demo/runtime"
 chmod 700 "$demo/runtime"
+# The desktop's runtime folder when there is one (a copy already running
+# there is brought forward), else a private one.
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$demo/runtime}
 
 vmouse=
@@ -54,7 +56,9 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exit 0
 fi
 
-# No display: the tool runs offscreen and applies once by itself.
+# No display: the tool runs offscreen and applies once by itself, as its
+# own single copy.
+export XDG_RUNTIME_DIR=$demo/runtime
 shot=build/screenshots/demo-main-window.png
 mkdir -p "$(dirname "$shot")"
 rm -f "$shot"

@@ -51,7 +51,7 @@ const std::vector<ExitCode>& ExitCodes() {
       {kExitNoMouse, "no QM27T mouse found, or none at the given path"},
       {kExitNoPermission, "permission denied on a HID device node (install the udev rule)"},
       {kExitMouseGone, "the mouse went away (unplugged) during the command"},
-      {kExitNoReply, "the mouse did not reply in time"},
+      {kExitNoReply, "the mouse did not answer in time"},
       {kExitBadReply, "the mouse's reply did not confirm the command"},
       {kExitNoSpace, "a profile's sequences do not fit its page; nothing was programmed"},
       {kExitCannotSave, "a file could not be written (output, slot files, backup)"},

@@ -234,7 +234,7 @@ TEST_F(ApplyTest, MessagesNameTheLinksReason) {
             "保存至存储器数据失败！ (the mouse went away (unplugged) during the command)");
   EXPECT_EQ(
       (ApplyOutcome{ApplyStatus::kReadFailed, 0, "settings", LinkFailure::kTimedOut}).MessageWithReason(),
-      "reading the mouse's settings failed (the mouse did not reply in time)");
+      "reading the mouse's settings failed (the mouse did not answer in time)");
   EXPECT_EQ((ApplyOutcome{ApplyStatus::kNoSpace, 2, {}}).MessageWithReason(),
             " 设置配置文件2 存储器空间不够!");
 }

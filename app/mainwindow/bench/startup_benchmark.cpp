@@ -4,8 +4,13 @@
 // again on the window, identified, the window shown).
 #include <benchmark/benchmark.h>
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "window_harness.h"
@@ -70,6 +75,56 @@ void BM_ResidentMemory(benchmark::State& state) {
     state.counters["shown_MiB"] = ResidentMiB();
   }
 }
+// Context switches of every thread of this process, by thread name.
+std::map<std::string, long> SwitchesByThread() {
+  std::map<std::string, long> switches;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    std::ifstream status(task.path() / "status");
+    std::string key;
+    long count = 0;
+    while (status >> key) {
+      if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") {
+        status >> count;
+        switches[name] += count;
+      } else {
+        status.ignore(1 << 12, '\n');
+      }
+    }
+  }
+  return switches;
+}
+
+// Wake-ups per second of the idle window (hidden, mouse connected): every
+// thread's context switches over the run, and the link's reader thread
+// alone. The in-process virtual mouse's threads count in the total.
+void BM_IdleWakeups(benchmark::State& state) {
+  for (auto _ : state) {
+    test::WindowHarness harness;
+    if (harness.Start(/*startHidden=*/true) != StartupStatus::kRunning)
+      state.SkipWithError("start-up failed");
+    const auto before = SwitchesByThread();
+    const auto start = Clock::now();
+    QEventLoop idle;
+    QTimer::singleShot(static_cast<int>(state.range(0)) * 1000, &idle, &QEventLoop::quit);
+    idle.exec();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const auto after = SwitchesByThread();
+    long total = 0, reader = 0, gui = 0;
+    for (const auto& [name, count] : after) {
+      const long delta = count - (before.count(name) ? before.at(name) : 0);
+      total += delta;
+      if (name == "qm27-reader") reader += delta;
+      if (name == "qm27_mainwindow") gui += delta;
+    }
+    state.counters["all_per_s"] = static_cast<double>(total) / seconds;
+    state.counters["reader_per_s"] = static_cast<double>(reader) / seconds;
+    state.counters["gui_per_s"] = static_cast<double>(gui) / seconds;
+  }
+}
+BENCHMARK(BM_IdleWakeups)->Arg(10)->ArgName("seconds")->Iterations(1)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_ResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupUntilTray)
     ->Arg(1)

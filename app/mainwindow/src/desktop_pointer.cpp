@@ -12,14 +12,24 @@
 // reads as speed 10 with precision on.
 //
 // Wheel lines and double-click time have no X server setting; they are
-// left out here (the session's toolkit settings own them).
+// left out there.
+//
+// On a GNOME desktop (X11 or Wayland) the settings store owns the pointer,
+// schema "org.gnome.desktop.peripherals.mouse": "speed" (-1 to 1) is
+// (s - 10) / 10, "accel-profile" is "adaptive" with precision and "flat"
+// without ("default" reads as precision, the desktop's own choice for a
+// mouse), and "double-click" holds the double-click time in milliseconds.
+// GNOME keeps no wheel lines setting.
 #include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "qm27/mainwindow/pointer_settings.h"
 
@@ -106,6 +116,76 @@ class X11PointerSystem : public IPointerSystem {
   xcb_connection_t* connection_;
 };
 
+constexpr char kGnomeMouseSchema[] = "org.gnome.desktop.peripherals.mouse";
+constexpr int kGsettingsTimeoutMs = 3000;
+
+// One call of the gsettings tool; the value printed, without its newline.
+std::optional<QString> RunGsettings(const QStringList& arguments) {
+  QProcess process;
+  process.start(QStringLiteral("gsettings"), arguments);
+  if (!process.waitForFinished(kGsettingsTimeoutMs) || process.exitStatus() != QProcess::NormalExit ||
+      process.exitCode() != 0)
+    return std::nullopt;
+  return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+class GnomePointerSystem : public IPointerSystem {
+ public:
+  SettingStatus Read(PointerSetting setting, int& value) override {
+    if (setting == PointerSetting::kSpeed) {
+      const auto text = Get("speed");
+      bool ok = false;
+      const double speed = text ? text->toDouble(&ok) : 0;
+      if (!ok) return SettingStatus::kFailed;
+      value = std::clamp(static_cast<int>(std::lround(10 + 10 * speed)), 1, 20);
+      return SettingStatus::kOk;
+    }
+    if (setting == PointerSetting::kDoubleClickTime) {
+      const auto text = Get("double-click");
+      bool ok = false;
+      value = text ? text->section(' ', -1).toInt(&ok) : 0;  // "int32 400" or "400"
+      return ok ? SettingStatus::kOk : SettingStatus::kFailed;
+    }
+    return SettingStatus::kUnsupported;
+  }
+
+  SettingStatus Write(PointerSetting setting, int value) override {
+    if (setting == PointerSetting::kSpeed)
+      return Set("speed", QString::number((std::clamp(value, 1, 20) - 10) / 10.0));
+    if (setting == PointerSetting::kDoubleClickTime) return Set("double-click", QString::number(value));
+    return SettingStatus::kUnsupported;
+  }
+
+  SettingStatus ReadAcceleration(PointerAcceleration& value) override {
+    const auto text = Get("accel-profile");
+    if (!text) return SettingStatus::kFailed;
+    value = *text == QStringLiteral("'flat'") ? kNoAcceleration : kEnhancedPrecision;
+    return SettingStatus::kOk;
+  }
+
+  SettingStatus WriteAcceleration(const PointerAcceleration& value) override {
+    return Set("accel-profile",
+               value == kNoAcceleration ? QStringLiteral("flat") : QStringLiteral("adaptive"));
+  }
+
+ private:
+  static std::optional<QString> Get(const char* key) {
+    return RunGsettings({QStringLiteral("get"), kGnomeMouseSchema, key});
+  }
+  static SettingStatus Set(const char* key, const QString& value) {
+    return RunGsettings({QStringLiteral("set"), kGnomeMouseSchema, key, value}) ? SettingStatus::kOk
+                                                                                : SettingStatus::kFailed;
+  }
+};
+
+bool IsGnomeSession() {
+  const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+  if (!desktop.contains(QStringLiteral("GNOME"), Qt::CaseInsensitive)) return false;
+  if (QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty()) return false;
+  return RunGsettings({QStringLiteral("writable"), kGnomeMouseSchema, QStringLiteral("double-click")})
+      .has_value();
+}
+
 // A session that keeps none of the settings: each one is left out.
 class NoDesktopPointerSystem : public IPointerSystem {
  public:
@@ -127,6 +207,7 @@ std::unique_ptr<IPointerSystem> MakeX11PointerSystem(const char* display) {
 }
 
 std::unique_ptr<IPointerSystem> MakeDesktopPointerSystem() {
+  if (IsGnomeSession()) return std::make_unique<GnomePointerSystem>();
   // Only an X11 session's pointer follows the X server's pointer control.
   if (QGuiApplication::platformName() == "xcb")
     if (auto x11 = MakeX11PointerSystem(nullptr)) return x11;

@@ -324,6 +324,15 @@ void CQM27TUserToolsDlg::OnKeyStatus(WParam mask) {
       break;
     }
   }
+  const ButtonFunctionHandlers& run = options_.buttonFunctions;
+  const int scroll = std::abs(applied.horizontalScrollSpeed.get());
+  for (int i = 0; i < kButtonCount; ++i) {
+    if (!buttonsDown_[static_cast<size_t>(i)]) continue;
+    const ButtonAssignment& button = applied.buttons[i];
+    if (button.major == kMajorRunProgram && run.runProgram) run.runProgram(button.programPath.get());
+    if (button.major == kMajorScrollLeft && run.scrollHorizontally) run.scrollHorizontally(-scroll);
+    if (button.major == kMajorScrollRight && run.scrollHorizontally) run.scrollHorizontally(scroll);
+  }
 }
 
 void CQM27TUserToolsDlg::OnModeChange() {

@@ -179,6 +179,27 @@ TEST(MainWindowDevice, KeyStatusOfAShowDriverButtonShowsTheWindow) {
   EXPECT_TRUE(WaitFor([&] { return w.isVisible(); }));
 }
 
+TEST(MainWindowDevice, KeyStatusRunsTheProgramAndScrollFunctionsOfTheButtonsDown) {
+  WindowHarness h;
+  ASSERT_EQ(h.Start(), StartupStatus::kRunning);
+  CQM27TUserToolsDlg& w = h.Window();
+  ProfileRecord& applied = w.GetProfiles().applied[static_cast<size_t>(w.CurrentProfile())];
+  applied.horizontalScrollSpeed.set(-5);
+  applied.buttons[1].major = kMajorRunProgram;
+  applied.buttons[1].programPath.set(u"/usr/bin/true");
+  applied.buttons[3].major = kMajorScrollLeft;
+  applied.buttons[4].major = kMajorScrollRight;
+  applied.buttons[6].major = kMajorRunProgram;  // not down
+
+  h.Mouse().Press(0x001A);  // buttons 1, 3 and 4
+  ASSERT_TRUE(WaitFor([&] { return !h.scrolls.empty(); }));
+  EXPECT_EQ(h.programsRun, std::vector<std::u16string>{u"/usr/bin/true"});
+  EXPECT_EQ(h.scrolls, (std::vector<int>{-5, 5}));
+  const auto& down = w.ButtonsDown();
+  for (int i = 0; i < kButtonCount; ++i)
+    EXPECT_EQ(down[static_cast<size_t>(i)], i == 1 || i == 3 || i == 4) << i;
+}
+
 TEST(MainWindowDevice, ModeChangeFollowsTheMousesProfileDpiStepAndRate) {
   WindowHarness h;
   ASSERT_EQ(h.Start(), StartupStatus::kRunning);
@@ -364,6 +385,17 @@ TEST(MainWindowInput, APressOnTheBodyClosesTheMenuAndMovesTheWindow) {
   QApplication::sendEvent(&w, &move);
   QTest::mouseRelease(&w, Qt::LeftButton, {}, grab + QPoint(30, 15));
   EXPECT_EQ(w.pos(), start + QPoint(30, 15));
+}
+
+TEST(MainWindowInput, LosingActivationClosesTheMenu) {
+  WindowHarness h;
+  ASSERT_EQ(h.Start(), StartupStatus::kRunning);
+  CQM27TUserToolsDlg& w = h.Window();
+  ASSERT_FALSE(w.isActiveWindow());
+  const int closes = PageLog(PageRole::kKeyDefine).menuCloses;
+  QEvent change(QEvent::ActivationChange);
+  QApplication::sendEvent(&w, &change);
+  EXPECT_EQ(PageLog(PageRole::kKeyDefine).menuCloses, closes + 1);
 }
 
 TEST(MainWindowInput, AMenuChoiceGoesToTheKeyDefinePage) {

@@ -154,6 +154,8 @@ StartupStatus WindowHarness::Start(bool startHidden) {
   options.hooks.trayEvent = [this](LParam event) { trayEvents.push_back(event); };
   options.hooks.toggleAutorun = [this] { ++autorunToggles; };
   options.hooks.exit = [this] { ++exits; };
+  options.buttonFunctions.runProgram = [this](const std::u16string& path) { programsRun.push_back(path); };
+  options.buttonFunctions.scrollHorizontally = [this](int amount) { scrolls.push_back(amount); };
   options.showMessage = [this](QWidget*, const QString& text) { messages_.push_back(text.toStdString()); };
   options.pointerSystem = pointer_;
   options.fileChooser = chooser_;

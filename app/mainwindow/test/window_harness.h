@@ -96,6 +96,8 @@ class WindowHarness {
   std::vector<LParam> trayEvents;
   int autorunToggles = 0;
   std::function<void()> onTrayAdded;
+  std::vector<std::u16string> programsRun;
+  std::vector<int> scrolls;
   int exits = 0;
   void DestroyWindow() { window_.reset(); }
   int TrayRemoves() const { return trayRemoves_; }

@@ -3,12 +3,6 @@
 // control and read back the same.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -16,46 +10,11 @@
 #include <string>
 
 #include "image_test_util.h"
+#include "private_x_server.h"
 #include "qm27/mainwindow/pointer_settings.h"
 
 namespace qm27 {
 namespace {
-
-constexpr char kXvfb[] = "/usr/bin/Xvfb";
-
-// An X server of this test's own, on an abstract socket only (no files).
-class PrivateXServer {
- public:
-  PrivateXServer() {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(fds[1], 3);
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 2);
-      ::execl(kXvfb, kXvfb, "-displayfd", "3", "-nolock", "-nolisten", "tcp", "-nolisten", "unix", "-screen",
-              "0", "64x64x24", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    pollfd wait{fds[0], POLLIN, 0};
-    char number[16] = {};
-    if (pid_ > 0 && ::poll(&wait, 1, 10000) == 1 && ::read(fds[0], number, sizeof number - 1) > 0)
-      display_ = ":" + std::string(number, std::strcspn(number, "\n"));
-    ::close(fds[0]);
-  }
-  ~PrivateXServer() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  const std::string& Display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 struct RawControl {
   int numerator, denominator, threshold;
@@ -81,15 +40,11 @@ ProfileRecord Profile(int speed, bool precision) {
 }
 
 TEST(X11PointerSettings, SpeedAndPrecisionBecomeThePointerControl) {
-  if (!std::filesystem::exists(kXvfb)) GTEST_SKIP() << "no Xvfb";
-  PrivateXServer server;
-  ASSERT_FALSE(server.Display().empty());
+  if (!std::filesystem::exists(test::kXvfbPath)) GTEST_SKIP() << "no Xvfb";
+  test::PrivateXServer server;
+  ASSERT_TRUE(server.WaitReady());
   SCOPED_TRACE("display " + server.Display());
-  std::unique_ptr<IPointerSystem> desktop;
-  for (int attempt = 0; attempt < 50 && !desktop; ++attempt) {
-    desktop = MakeX11PointerSystem(server.Display().c_str());
-    if (!desktop) ::usleep(100000);
-  }
+  auto desktop = MakeX11PointerSystem(server.Display().c_str());
   ASSERT_NE(desktop, nullptr);
 
   // The server's default (2/1 beyond 4 pixels) is speed 10 with precision.

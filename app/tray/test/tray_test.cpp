@@ -215,3 +215,6 @@ TEST_F(Tray, WithoutANotificationAreaAddFailsAndSaysSoOnce) {
 
 }  // namespace
 }  // namespace qm27
+
+// The font library keeps its caches until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

@@ -59,3 +59,6 @@ int main(int argc, char** argv) {
     return new StubWindow(options);
   });
 }
+
+// The font library keeps its caches until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

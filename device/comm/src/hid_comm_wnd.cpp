@@ -133,8 +133,7 @@ int CHIDCommWnd::OpenAndStartReader(const OpenStep& open, bool watched, MessageT
           notify = std::exchange(lossToReport_, false);
         }
         readSideChanged_.notify_all();
-        // Last of all: the owner's handler may stop this very thread.
-        if (notify) NotifyDeviceGone(false);
+        if (notify) NotifyDeviceGone(false, false);
       });
     } catch (const std::system_error& error) {
       {
@@ -166,20 +165,13 @@ void CHIDCommWnd::StopReader() {
     readSideOpen_ = false;
     readerRunning = false;
     readSideChanged_.notify_all();
-    const bool threadRuns = readerThread.joinable() && readerThread.get_id() != std::this_thread::get_id();
+    const bool threadRuns = readerThread.joinable();
     while (readerInRead_ || commandInRead_ || (threadRuns && !readerFinished_)) {
       reader.Interrupt();
       readSideChanged_.wait_for(side, kStopRetry);
     }
   }
-  if (readerThread.joinable()) {
-    // The reader's own last act (the owner's handler on a lost device) may
-    // be what stops it: it ends by itself right after.
-    if (readerThread.get_id() == std::this_thread::get_id())
-      readerThread.detach();
-    else
-      readerThread.join();
-  }
+  if (readerThread.joinable()) readerThread.join();
   readerStarted_ = false;
 }
 
@@ -305,7 +297,7 @@ bool CHIDCommWnd::CloseAfterReadFailure() {
   return true;
 }
 
-void CHIDCommWnd::NotifyDeviceGone(bool synchronous) {
+void CHIDCommWnd::NotifyDeviceGone(bool synchronous, bool mayCallHandler) {
   if (MessageTarget* window = notifyWindow.load()) {
     if (synchronous)
       window->SendMessage(kWmDeviceChange, 0, 0);
@@ -313,6 +305,7 @@ void CHIDCommWnd::NotifyDeviceGone(bool synchronous) {
       window->PostMessage(kWmDeviceChange, 0, 0);
     return;
   }
+  if (!mayCallHandler) return;
   if (DeviceChangeHandler handler = CurrentHandler()) handler(0);
 }
 

@@ -15,7 +15,7 @@ const char* LinkFailureText(LinkFailure failure) {
     case LinkFailure::kBusy: return "another command to the mouse is in progress";
     case LinkFailure::kRefusedArgument: return "the command's arguments were refused; nothing was sent";
     case LinkFailure::kGone: return "the mouse went away (unplugged) during the command";
-    case LinkFailure::kTimedOut: return "the mouse did not reply in time";
+    case LinkFailure::kTimedOut: return "the mouse did not answer in time";
     case LinkFailure::kBadReply: return "the mouse's reply did not confirm the command";
     case LinkFailure::kDeviceError: return "the system failed an operation on the device";
     case LinkFailure::kSearchFailed: return "the HID devices could not be listed";

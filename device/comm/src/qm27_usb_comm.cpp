@@ -230,7 +230,8 @@ bool CQM27USBComm::Exchange(const char* label, const CommandBytes& command, Repl
     reply = awaitedReply_;
   }
   if (!received) {
-    // A reader that ended has lost the device: the reply cannot come.
+    // A link whose reading ended has lost the device: the reply cannot come
+    // (the read that failed closed the link and ended the wait at once).
     const bool gone = !IsOpen() || !IsReaderRunning();
     trace::ResultLine(gone ? kErrDeviceNotConnected : kErrTimeout);
     return Refuse(gone ? LinkFailure::kGone : LinkFailure::kTimedOut);
@@ -318,56 +319,37 @@ int CQM27USBComm::OnDeviceChange(WParam wParam, LParam lParam) {
 
 // ------------------------------------------------------------- discovery
 
-void CQM27USBComm::SetSearchFailure(bool searched, bool anyDenied) {
-  lastFailure_ = !searched   ? LinkFailure::kSearchFailed
-                 : anyDenied ? LinkFailure::kNoPermission
-                             : LinkFailure::kNoDevice;
-}
-
-int CQM27USBComm::FindMice(std::vector<MouseInterface>& out) {
+int CQM27USBComm::SearchMice(std::vector<MouseInterface>& out, bool firstOnly) {
   out.clear();
   std::vector<std::string> paths;
   if (EnumerateInterfaces(paths) != kOk) {
-    SetSearchFailure(false, false);
+    lastFailure_ = LinkFailure::kSearchFailed;
     return kResultSearchFailed;
   }
   bool anyDenied = false;
   for (const auto& path : paths) {
     HidDeviceCaps caps{};
-    if (ProbeCaps(path, caps)) {
-      if (IsMouseInterface(caps)) out.push_back({path, caps});
-    } else {
+    if (!ProbeCaps(path, caps)) {
       anyDenied = anyDenied || GetLastError() == kErrAccessDenied;
+      continue;
     }
+    if (!IsMouseInterface(caps)) continue;
+    out.push_back({path, caps});
+    if (firstOnly) break;
   }
-  if (out.empty())
-    SetSearchFailure(true, anyDenied);
-  else
-    lastFailure_ = LinkFailure::kNone;
+  lastFailure_ = !out.empty() ? LinkFailure::kNone
+                 : anyDenied  ? LinkFailure::kNoPermission
+                              : LinkFailure::kNoDevice;
   return kOk;
 }
 
+int CQM27USBComm::FindMice(std::vector<MouseInterface>& out) { return SearchMice(out, false); }
+
 int CQM27USBComm::FindMouse(std::string& pathOut) {
-  std::vector<std::string> paths;
-  if (EnumerateInterfaces(paths) != kOk) {
-    SetSearchFailure(false, false);
-    return 0;
-  }
-  bool anyDenied = false;
-  for (const auto& path : paths) {
-    HidDeviceCaps caps{};
-    if (ProbeCaps(path, caps)) {
-      if (IsMouseInterface(caps)) {
-        pathOut = path;
-        lastFailure_ = LinkFailure::kNone;
-        return 1;
-      }
-    } else {
-      anyDenied = anyDenied || GetLastError() == kErrAccessDenied;
-    }
-  }
-  SetSearchFailure(true, anyDenied);
-  return 0;
+  std::vector<MouseInterface> found;
+  if (SearchMice(found, true) != kOk || found.empty()) return 0;
+  pathOut = found.front().path;
+  return 1;
 }
 
 // ------------------------------------------------------ device state helpers

@@ -236,57 +236,43 @@ TEST(Reader, DeliversCompleteReportsOnly) {
   EXPECT_FALSE(link.IsReaderRunning());
 }
 
-TEST(Reader, ALostDeviceClosesTheLinkAndTellsTheOwner) {
+TEST(Reader, ALostDeviceClosesTheLink) {
   TempDeviceDir dir;
   ScriptedPeer peer(dir.Devices());
   RecordingLink link;
-  std::mutex lock;
-  std::vector<WParam> events;
-  link.SetDeviceChangeHandler([&](WParam event) {
-    std::lock_guard guard(lock);
-    events.push_back(event);
-  });
   // Not watched: only the reader's failed read tells that the device went.
   ASSERT_EQ(0, link.OpenWithReader(peer.Path()));
   peer.Unplug();
   EXPECT_TRUE(WaitUntil([&] { return !link.IsReaderRunning(); }));
-  EXPECT_TRUE(WaitUntil([&] { return !link.IsOpen(); }));  // commands fail at once, not by time-out
-  ASSERT_TRUE(WaitUntil([&] {
-    std::lock_guard guard(lock);
-    return !events.empty();
-  }));
-  {
-    std::lock_guard guard(lock);
-    EXPECT_EQ(std::vector<WParam>{0}, events);
-  }
-  EXPECT_EQ(1011, link.Close());  // closed already
+  EXPECT_TRUE(WaitUntil([&] { return !link.IsOpen(); }));
+  const Report out = R({0xB3, 0x20});
+  EXPECT_EQ(6, link.Write(out.data(), out.size(), nullptr, 1000));  // at once, not by time-out
+  EXPECT_EQ(1011, link.Close());                                    // closed already
   EXPECT_FALSE(link.IsReaderRunning());
 }
 
-TEST(Reader, AHandlerOnTheReaderThreadMayReopenTheLink) {
+TEST(Reader, ALostDevicePostsTheDeviceChangeSoTheNextPlugIsFound) {
   TempDeviceDir dir;
   ScriptedPeer peer(dir.Devices());
+  RecordingTarget target;  // handles nothing: the test plays the owner
   RecordingLink link;
-  std::atomic<bool> plugged{false};
-  std::atomic<int> handled{0};
-  // The watch's notices are left alone; the reader's is handled once the
-  // device is back, on the reader thread itself.
-  link.SetDeviceChangeHandler([&](WParam event) {
-    if (event != 0) return;
-    WaitUntil([&] { return plugged.load(); });
-    link.OnDeviceChange(event, 0);
-    ++handled;
-  });
-  ASSERT_EQ(0, link.OpenWatched(peer.Path(), static_cast<MessageTarget*>(nullptr)));
+  ASSERT_EQ(0, link.OpenWatched(peer.Path(), &target));
   peer.Unplug();
+  auto postedByTheLink = [&] {
+    for (const auto& m : target.MessagesOf(kWmDeviceChange))
+      if (m.wParam == 0 && m.lParam == 0 && !m.sent) return true;
+    return false;
+  };
+  ASSERT_TRUE(WaitUntil(postedByTheLink));
+  EXPECT_FALSE(link.IsOpen());
   peer.Plug();
-  plugged = true;
-  ASSERT_TRUE(WaitUntil([&] { return handled == 1; }));
+  EXPECT_EQ(1, link.OnDeviceChange(0, 0));
   EXPECT_TRUE(link.IsOpen());
   EXPECT_TRUE(link.IsReaderRunning());
   peer.SendInput(R({0xB3, 0x24, 5}));
   EXPECT_TRUE(WaitUntil([&] { return link.Reports().size() == 1; }));
   link.Close();
+  target.Stop();
 }
 
 TEST(Reader, ADeviceWithoutInputReportsOpensWithoutReaderButIsWatched) {

@@ -234,6 +234,24 @@ TEST(VirtualMouseLink, EachFailureLeavesItsReason) {
   }
 }
 
+// A command waiting for its reply when the mouse is unplugged ends as soon
+// as the link sees it go, not at its reply time-out.
+TEST(VirtualMouseLink, UnplugEndsTheWaitForTheReply) {
+  MouseLink::Settings settings;
+  settings.replyTimeoutMs = 120000;
+  MouseLink m(settings);
+  m.Mouse().UnplugAtCommand(m.Mouse().CommandsReceived() + 1);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(0, m.Link().GetVersion());
+  EXPECT_EQ(LinkFailure::kGone, m.Link().GetLastFailure());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));  // far below the time-out
+
+  // Plugged back, the next command waits for its reply again.
+  ASSERT_TRUE(m.Mouse().Plug());
+  ASSERT_TRUE(m.WaitConnected());
+  EXPECT_EQ(1, m.Link().GetVersion());
+}
+
 TEST(VirtualMouseLink, AStalledMouseTimesTheWriteOut) {
   MouseLink::Settings settings;
   settings.writeTimeoutMs = 50;

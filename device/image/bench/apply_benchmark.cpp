@@ -168,15 +168,30 @@ void RunSideBySide(benchmark::State& state, Bench& bench, const std::vector<cons
   uint64_t roundTrips = 0;
   size_t turn = 0;
   for (auto _ : state) {
-    const size_t k = turn++ % targets.size();
-    auto start = Clock::now();
-    const uint64_t before = bench.mouse->CommandsReceived();
-    if (!bench.Apply(*targets[k])) state.SkipWithError("apply failed");
-    const double linkTurn = SecondsSince(start);
-    roundTrips += bench.mouse->CommandsReceived() - before;
-    start = Clock::now();
-    if (!bench.host->Replay(reports[k])) state.SkipWithError("the bare host's replay failed");
-    const double hostTurn = SecondsSince(start);
+    const size_t k = turn % targets.size();
+    double linkTurn = 0, hostTurn = 0;
+    auto runLink = [&] {
+      const auto start = Clock::now();
+      const uint64_t before = bench.mouse->CommandsReceived();
+      if (!bench.Apply(*targets[k])) state.SkipWithError("apply failed");
+      linkTurn = SecondsSince(start);
+      roundTrips += bench.mouse->CommandsReceived() - before;
+    };
+    auto runHost = [&] {
+      const auto start = Clock::now();
+      if (!bench.host->Replay(reports[k])) state.SkipWithError("the bare host's replay failed");
+      hostTurn = SecondsSince(start);
+    };
+    // Each goes first every other round of targets, so neither always
+    // follows the other.
+    const bool linkFirst = (turn++ / targets.size()) % 2 == 0;
+    if (linkFirst) {
+      runLink();
+      runHost();
+    } else {
+      runHost();
+      runLink();
+    }
     linkSeconds += linkTurn;
     hostSeconds += hostTurn;
     turnRatios.push_back(linkTurn / hostTurn);

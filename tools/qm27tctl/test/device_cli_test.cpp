@@ -1,6 +1,6 @@
-// qm27tctl list / info run as a program against virtual devices.
+// qm27tctl run as a program against virtual devices: list and info, and each
+// cause of failure as every command reports it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,8 +19,10 @@
 
 namespace {
 
+using qm27::cli::test::CanDropPermissionOverride;
 using qm27::cli::test::RunTool;
 using qm27::cli::test::ToolRun;
+using qm27::cli::test::WithoutPermissionOverride;
 using qm27::testsupport::ScriptedPeer;
 using qm27::testsupport::StartVirtualMouse;
 using qm27::testsupport::TempDeviceDir;
@@ -75,18 +77,6 @@ TEST(DeviceCli, InfoShowsVersionProfilesStepsAndRates) {
                 "{\"dpiStep\": 1, \"reportRate\": 3}, {\"dpiStep\": 4, \"reportRate\": 3}, "
                 "{\"dpiStep\": 1, \"reportRate\": 3}]}\n",
             run.out);
-}
-
-// Words before the program that take away root's power to pass file
-// permissions, so a socket the user may not use refuses root too; empty for
-// other users, whom the permissions refuse anyway.
-std::string WithoutPermissionOverride() {
-  if (geteuid() != 0) return {};
-  return "setpriv --bounding-set=-dac_override,-dac_read_search --inh-caps=-all";
-}
-
-bool CanDropPermissionOverride() {
-  return geteuid() != 0 || std::system((WithoutPermissionOverride() + " true >/dev/null 2>&1").c_str()) == 0;
 }
 
 struct FailureCase {
@@ -150,13 +140,13 @@ TEST(DeviceCli, EachFailurePrintsOneLineNamingItsCauseAndExitsWithItsCode) {
          mouse.DropReplies(1);
          return std::string("info");
        },
-       5, ": the mouse did not reply in time"},
+       5, ": the mouse did not answer in time"},
       {"lost reply while applying",
        [](auto&, auto& mouse) {
          mouse.DropReplyAtCommand(mouse.CommandsReceived() + 3);
          return std::string("apply");
        },
-       5, "reading the mouse's flash pages failed (the mouse did not reply in time)"},
+       5, "reading the mouse's flash pages failed (the mouse did not answer in time)"},
       {"a reply that does not confirm",
        [](auto&, auto& mouse) {
          mouse.CorruptReplies(1);
@@ -199,7 +189,7 @@ TEST(DeviceCli, HelpListsEveryExitCode) {
   const ToolRun run = RunTool(dir.Root(), "--help");
   EXPECT_EQ(0, run.exitCode);
   for (const char* line : {"    2  no QM27T mouse found", "    3  permission denied on a HID device node",
-                           "    4  the mouse went away (unplugged)", "    5  the mouse did not reply in time",
+                           "    4  the mouse went away (unplugged)", "    5  the mouse did not answer in time",
                            "    6  the mouse's reply did not confirm", "   11  an input file cannot be read",
                            "   64  the command line was refused"})
     EXPECT_NE(std::string::npos, run.out.find(line)) << line << "\n" << run.out;

@@ -205,9 +205,9 @@ TEST_F(ImageCommandsOnMouse, EachFailureHasItsMessageAndCodeAndSavesNothing) {
   // In this order: the first apply finds every page changed. The exit code
   // is the cause's (a lost reply), the message names the stage and the cause.
   const Case cases[] = {
-      {"the state", read + writeImage + 2, 5, "保存配置数据失败！ (the mouse did not reply in time)"},
-      {"programming", read + 300, 5, "保存至存储器数据失败！ (the mouse did not reply in time)"},
-      {"reading", 5, 5, "reading the mouse's flash pages failed (the mouse did not reply in time)"},
+      {"the state", read + writeImage + 2, 5, "保存配置数据失败！ (the mouse did not answer in time)"},
+      {"programming", read + 300, 5, "保存至存储器数据失败！ (the mouse did not answer in time)"},
+      {"reading", 5, 5, "reading the mouse's flash pages failed (the mouse did not answer in time)"},
   };
   const auto times = SlotTimes();
   for (const Case& c : cases) {
@@ -257,6 +257,24 @@ TEST_F(ImageCommandsOnMouse, ApplyWithoutAConfigurationFolderOrBackupProgramsNot
     ::setenv("QM27T_DATA_HOME", temp_.path().c_str(), 1);
     EXPECT_EQ(SlotTimes(), times);
   }
+}
+
+// The mouse is programmed but the slot files cannot be replaced (a folder the
+// user may not write): the apply says so with the file-write code, and the
+// mouse holds the new profiles.
+TEST_F(ImageCommandsOnMouse, ApplyWhoseSlotFilesCannotBeSavedLeavesTheMouseProgrammed) {
+  ASSERT_TRUE(cli::test::CanDropPermissionOverride()) << "setpriv is needed to run without root's override";
+  ASSERT_EQ(Tool("apply --profile 1").exitCode, 0);  // the backup is taken
+  const auto times = SlotTimes();
+  fs::permissions(Config(), fs::perms::owner_read | fs::perms::owner_exec);
+  const ToolRun run = Tool("apply --profile 4", cli::test::WithoutPermissionOverride());
+  fs::permissions(Config(), fs::perms::owner_all);
+  EXPECT_EQ(run.exitCode, 8) << run.err;
+  EXPECT_EQ(run.err.rfind("qm27tctl: saving the profiles failed: ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("default0"), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  ExpectMouseHolds(3);
+  EXPECT_EQ(SlotTimes(), times);
 }
 
 TEST_F(ImageCommandsOnMouse, ReadPrintsTheStateAndSavesThePages) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -43,6 +44,20 @@ inline ToolRun RunTool(const std::filesystem::path& folder, const std::string& a
   std::filesystem::remove(out, ignored);
   std::filesystem::remove(err, ignored);
   return run;
+}
+
+// Words to put before the program that take away root's power to pass file
+// permissions, so that a file the user may not use refuses root too; empty
+// for other users, whom the permissions refuse anyway.
+inline std::string WithoutPermissionOverride() {
+  if (::geteuid() != 0) return {};
+  return "setpriv --bounding-set=-dac_override,-dac_read_search --inh-caps=-all";
+}
+
+// False when root cannot give up that power here (no setpriv).
+inline bool CanDropPermissionOverride() {
+  return ::geteuid() != 0 ||
+         std::system((WithoutPermissionOverride() + " true >/dev/null 2>&1").c_str()) == 0;
 }
 
 }  // namespace qm27::cli::test

@@ -133,6 +133,7 @@ TEST_F(BitmapBtnTest, DisabledFaceEqualToTheNormalOneIsGreyed) {
 TEST(BitmapBtnFiles, DisabledFileEqualToTheNormalOneIsGreyed) {
   test::App();
   test::FixtureSkin skin;
+  ASSERT_TRUE(skin.Made());
   CBitmapBtn button;
   const QString normal = skin.Path("pics/dialog_normal.png");
   ASSERT_TRUE(button.LoadImages(normal, normal, normal, normal));
@@ -435,6 +436,7 @@ TEST_F(BitmapBtnCaptionTest, CheckedCaptionUsesTheHighlightColour) {
 TEST(BitmapBtnFiles, LoadImagesDecodesFilesAndOwnsThem) {
   test::App();
   test::FixtureSkin skin;
+  ASSERT_TRUE(skin.Made());
   CBitmapBtn button;
   EXPECT_TRUE(button.LoadImages(skin.Path("pics/dialog_normal.png"), skin.Path("pics/dialog_over.png"),
                                 skin.Path("pics/dialog_down.png"), skin.Path("pics/missing.png")));

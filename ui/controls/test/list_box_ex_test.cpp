@@ -202,6 +202,7 @@ TEST_F(ListBoxExTest, DisabledListUsesTheInactiveBackground) {
 
 TEST(ListBoxExIcons, IconRowsDrawTheirPictureWithBlackTransparent) {
   test::FixtureSkin skin;
+  ASSERT_TRUE(skin.Made());
   QImage icon(16, 16, QImage::Format_RGB32);
   icon.fill(Qt::black);
   for (int y = 4; y < 12; ++y)

@@ -165,19 +165,29 @@ QImage DialogMask() {
 class ScreenshotSkin {
  public:
   ScreenshotSkin() {
-    QDir(dir_.path()).mkdir("gallery");
-    FullPicture(Look::kNormal).save(dir_.filePath("gallery/normal.png"));
-    FullPicture(Look::kOver).save(dir_.filePath("gallery/over.png"));
-    FullPicture(Look::kDown).save(dir_.filePath("gallery/down.png"));
-    FullPicture(Look::kDisabled).save(dir_.filePath("gallery/disabled.png"));
-    ThumbPicture().save(dir_.filePath("gallery/thumb.png"));
-    PageMask().save(dir_.filePath("gallery/mask.bmp"));
-    DialogPicture(Look::kNormal).save(dir_.filePath("gallery/warn_n.png"));
-    DialogPicture(Look::kOver).save(dir_.filePath("gallery/warn_o.png"));
-    DialogPicture(Look::kDown).save(dir_.filePath("gallery/warn_d.png"));
-    DialogMask().save(dir_.filePath("gallery/warn_mask.bmp"));
+    // A picture that does not save fails here, by name, rather than as a
+    // page that does not load later.
+    EXPECT_TRUE(QDir(dir_.path()).mkdir("gallery"));
+    const struct {
+      const char* file;
+      QImage image;
+    } pictures[] = {
+        {"gallery/normal.png", FullPicture(Look::kNormal)},
+        {"gallery/over.png", FullPicture(Look::kOver)},
+        {"gallery/down.png", FullPicture(Look::kDown)},
+        {"gallery/disabled.png", FullPicture(Look::kDisabled)},
+        {"gallery/thumb.png", ThumbPicture()},
+        {"gallery/mask.bmp", PageMask()},
+        {"gallery/warn_n.png", DialogPicture(Look::kNormal)},
+        {"gallery/warn_o.png", DialogPicture(Look::kOver)},
+        {"gallery/warn_d.png", DialogPicture(Look::kDown)},
+        {"gallery/warn_mask.bmp", DialogMask()},
+    };
+    for (const auto& picture : pictures)
+      EXPECT_TRUE(picture.image.save(dir_.filePath(picture.file)))
+          << dir_.filePath(picture.file).toStdString();
     QFile ini(dir_.filePath("Setup.ini"));
-    ini.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(ini.open(QIODevice::WriteOnly)) << ini.fileName().toStdString();
     QString text = QString("[GalleryPage]\nWindowsRect=%1,%2,%3,%4\n")
                        .arg(kPageRect.x())
                        .arg(kPageRect.y())

@@ -7,8 +7,8 @@
 //  - construct with MainWindowOptions, then Initialise(): every start-up step
 //    in order. A fatal status means its message has been shown; the program
 //    then ends with exit code 0.
-//  - show()/hide()/ShowMainPanel(), IsMyDeivce() (also the dynamic property
-//    "IsMyDeivce"), SetTaskbarEntry().
+//  - show()/hide()/ShowMainPanel()/BringToFront(), IsMyDeivce() (also the
+//    dynamic property "IsMyDeivce"), SetTaskbarEntry(), RequestApply().
 //  - messages: WM_COMMAND with kCmdExit (0x6001), kCmdShowMainPanel (0x6002),
 //    kCmdToggleAutorun (0x6003), and the tray callback kMsgTrayCallback
 //    (0x0600, the mouse event in lParam); exit, autorun and the tray menu go
@@ -88,6 +88,13 @@ struct MainWindowHooks {
   std::function<void()> exit;                        // command 0x6001
 };
 
+// The button functions the tool carries out itself when the mouse reports
+// a button down (program launch, horizontal scrolling). Empty: nothing is done.
+struct ButtonFunctionHandlers {
+  std::function<void(const std::u16string& programPath)> runProgram;  // major 18
+  std::function<void(int amount)> scrollHorizontally;                 // majors 16 (< 0) and 17 (> 0)
+};
+
 // Where profile files are chosen ("Vavivi Rozer Profile(*.gmp)", starting in
 // the configuration folder).
 class IProfileFileChooser {
@@ -112,6 +119,7 @@ struct MainWindowOptions {
   bool startHidden = false;         // "/s": the window stays hidden after start-up
   std::string applicationName;      // empty: the executable's name without extension
   MainWindowHooks hooks;
+  ButtonFunctionHandlers buttonFunctions;
   // Message boxes with an empty caption; empty: modal Qt message boxes.
   std::function<void(QWidget* parent, const QString& text)> showMessage;
   std::shared_ptr<IPointerSystem> pointerSystem;            // empty: the desktop's
@@ -135,6 +143,9 @@ class CQM27TUserToolsDlg : public win::Window<QDialog>, public IPageHost {
   // Tray double-click and command 0x6002: shown and activated when the mouse
   // is identified, otherwise hidden with the "OpenDeviceWarning" text.
   void ShowMainPanel();
+  // Shown normally, raised and activated (a second copy started while the
+  // mouse is identified).
+  void BringToFront();
   // A taskbar entry for desktops without a tray (off by default).
   void SetTaskbarEntry(bool on);
 
@@ -169,6 +180,8 @@ class CQM27TUserToolsDlg : public win::Window<QDialog>, public IPageHost {
   // "skin", "language", "tray", "connection:joined", ...), for tests.
   std::vector<std::string> StartupSteps() const;
   CProgressDlg* LastProgressDialog() const { return lastProgress_.get(); }
+  // The buttons down in the last key-status report.
+  const std::array<bool, kButtonCount>& ButtonsDown() const { return buttonsDown_; }
 
   MessageResult SendMessage(uint32_t message, WParam wParam, LParam lParam) override;
 
@@ -201,7 +214,6 @@ class CQM27TUserToolsDlg : public win::Window<QDialog>, public IPageHost {
   void ExportProfileFile();
   void CloseKeyDefineMenu();
   void SetButtonsEnabled(bool enabled);
-  void BringToFront();
   void Centre();
   void Teardown();
   QRect ProgressScreenRect();

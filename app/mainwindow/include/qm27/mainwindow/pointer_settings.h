@@ -61,9 +61,10 @@ WantedPointerSettings WantedFor(const ProfileRecord& profile);
 // as a read or write fails; settings the desktop lacks are left out.
 bool ApplyPointerSettings(const ProfileRecord& profile, IPointerSystem& system);
 
-// The running desktop's settings: pointer speed and acceleration through the
-// X server's pointer control in an X11 session. What the session does not
-// offer reads as kUnsupported.
+// The running desktop's settings: on GNOME its settings store (speed,
+// acceleration profile, double-click time), in another X11 session the X
+// server's pointer control (speed and acceleration). What the session does
+// not offer reads as kUnsupported.
 std::unique_ptr<IPointerSystem> MakeDesktopPointerSystem();
 // The X server's pointer control on `display` (null: $DISPLAY); null when it
 // cannot be reached. Speed and acceleration only.

@@ -143,9 +143,10 @@ class CHIDCommWnd : public CStdHIDComm {
  public:
   // Where device-change notifications go when no message target is set
   // (the command-line tool). Runs on the watch thread with the device-change
-  // wParam, or with 0 after a write or a read found the device gone: on the
-  // thread that wrote or read (the reader thread itself, which may close or
-  // re-open the link from there).
+  // wParam, or with 0 on a command's thread after its write or its reply's
+  // read found the device gone. Never on the reader thread: whoever stops
+  // the reader waits for it while holding ioLock, which the handler's
+  // OnDeviceChange takes.
   using DeviceChangeHandler = std::function<void(WParam event)>;
 
   CHIDCommWnd();
@@ -189,9 +190,10 @@ class CHIDCommWnd : public CStdHIDComm {
  protected:
   // The reader thread's body: reads and hands over every input report while
   // the reading is its own. A read that fails other than by time-out means
-  // the device went away: the link closes and the owner is notified
-  // (kWmDeviceChange (0, 0) posted, or the handler called), as after a
-  // failed write, so the owner's device-change path finds the next plug.
+  // the device went away: the link closes and kWmDeviceChange (0, 0) is
+  // posted to notifyWindow, as after a failed write, so the owner's
+  // device-change path finds the next plug. Without a window the owner
+  // finds the link closed.
   virtual void ReaderLoop();
 
   // Reads input reports on the calling thread and hands each to
@@ -214,7 +216,9 @@ class CHIDCommWnd : public CStdHIDComm {
   // After a read failure: closes the device unless someone is stopping the
   // reader anyway; true when it closed it.
   bool CloseAfterReadFailure();
-  void NotifyDeviceGone(bool synchronous);
+  // kWmDeviceChange (0, 0) to notifyWindow (sent or posted); without a
+  // window the handler, when the caller may wait for the owner.
+  void NotifyDeviceGone(bool synchronous, bool mayCallHandler = true);
   DeviceChangeHandler CurrentHandler();
   void DeliverDeviceChange(WParam event);
   void OnWatchEvent(WParam event);
@@ -256,7 +260,7 @@ class CHIDCommWnd : public CStdHIDComm {
   bool readerInRead_ = false;         // the reader thread is inside a read or handing a report over
   bool commandHoldsReading_ = false;  // a thread in ReadInputUntil reads; the reader thread waits
   bool commandInRead_ = false;        // that thread is inside a read or handing a report over
-  bool lossToReport_ = false;         // the reader closed the link and notifies once it has finished
+  bool lossToReport_ = false;         // the reader closed the link and posts once it has finished
 };
 
 class CHIDCommMFC : public CHIDCommWnd {};

@@ -22,7 +22,7 @@ enum class LinkFailure : uint8_t {
   kSearchFailed,     // the HID devices could not be listed
 };
 
-// One short line naming the reason, e.g. "the mouse did not reply in time".
+// One short line naming the reason, e.g. "the mouse did not answer in time".
 const char* LinkFailureText(LinkFailure failure);
 
 // The reason a transport result code stands for (kNone for 0).
@@ -34,7 +34,8 @@ struct LinkResult {
   LinkFailure failure = LinkFailure::kNone;
 
   static LinkResult Ok() { return {}; }
-  operator bool() const { return failure == LinkFailure::kNone; }  // NOLINT: used as the old bool
+  // Implicit, so callers test a result as they test a bool.
+  operator bool() const { return failure == LinkFailure::kNone; }  // NOLINT(google-explicit-constructor)
 };
 
 }  // namespace qm27

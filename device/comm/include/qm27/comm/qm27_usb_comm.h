@@ -3,10 +3,11 @@
 // Every command is one 8-byte output report (report id 0xB3, command code,
 // six argument bytes) answered by one 8-byte input report with the same
 // code. Commands are synchronous for the caller and one is in flight at a
-// time; replies arrive on the transport's reader thread. The same input path
-// carries two unsolicited events, turned into the registered messages
-// "KEYSTATUS_MSG" (which buttons are down) and "MODEDPICHANGE_MSG" (the user
-// switched profile or DPI step on the mouse).
+// time; a command reads its own reply on its caller's thread while the
+// transport's reader thread stands aside, and between commands the reader
+// thread reads. The same input path carries two unsolicited events, turned
+// into the registered messages "KEYSTATUS_MSG" (which buttons are down) and
+// "MODEDPICHANGE_MSG" (the user switched profile or DPI step on the mouse).
 #pragma once
 
 #include <array>
@@ -141,8 +142,8 @@ class CQM27USBComm : public CHIDCommMFC {
   void EndCommand();
   // Records the reason and returns 0, the command methods' failure result.
   int Refuse(LinkFailure failure);
-  // Records the reason of a search that found no mouse.
-  void SetSearchFailure(bool searched, bool anyDenied);
+  // FindMice, or FindMouse when firstOnly; records why nothing was found.
+  int SearchMice(std::vector<MouseInterface>& out, bool firstOnly);
   // The one path of all protocol traffic: builds and checks the report,
   // writes it, waits for the reply, applies the check, traces.
   bool Exchange(const char* label, const CommandBytes& command, ReplyCheck check,
