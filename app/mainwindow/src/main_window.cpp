@@ -14,6 +14,7 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "qm27/buttonactions/button_actions.h"
@@ -289,6 +290,12 @@ bool CQM27TUserToolsDlg::ConnectDevice(MessageTarget* window) {
   comm_->Close();
   std::string path;
   if (comm_->FindMouse(path)) comm_->OpenWatched(path, window);
+  if (!comm_->IsOpen() && comm_->GetLastFailure() == LinkFailure::kNoPermission && !permissionHintShown_) {
+    // A mouse the user may not open: say once what gives access.
+    permissionHintShown_ = true;
+    std::fprintf(stderr, "%s: %s; %s\n", applicationName_.c_str(),
+                 LinkFailureText(LinkFailure::kNoPermission), UdevRuleHint().c_str());
+  }
   return comm_->IsOpen();
 }
 

@@ -264,6 +264,7 @@ class CQM27TUserToolsDlg : public win::Window<QDialog>, public IPageHost {
   uint32_t keyStatusMessage_ = 0;
   uint32_t modeChangeMessage_ = 0;
   bool isMyDevice_ = false;
+  bool permissionHintShown_ = false;
   bool initialised_ = false;
   bool tornDown_ = false;
   // The debounced request.
