@@ -12,6 +12,10 @@ foreach(program qm27t-usertools qm27tctl qm27t-vmouse qm27t-udev-match)
 endforeach()
 install(TARGETS qm27_kbgetkey LIBRARY DESTINATION ${QM27T_PROGRAM_DIR})
 install(FILES ${QM27T_RUNTIME_DIR}/Setup.ini ${QM27T_RUNTIME_DIR}/Language.xml DESTINATION ${QM27T_PROGRAM_DIR})
+# The folder where an administrator may put the users' default profile
+# (Config/mydefault.cfg); the tool makes it when missing, so the package
+# owns it and takes it away again when it is empty.
+install(DIRECTORY DESTINATION ${QM27T_PROGRAM_DIR}/Config)
 install(DIRECTORY ${QM27T_RUNTIME_DIR}/Skin ${QM27T_RUNTIME_DIR}/Defualt ${QM27T_RUNTIME_DIR}/languages
         DESTINATION ${QM27T_PROGRAM_DIR})
 
