@@ -47,7 +47,7 @@ namespace qm27 {
 class CBitmapBtn;
 class CSubBmpMenu;
 
-inline constexpr uint32_t kMsgSubMenuChosen = kMsgMenuChoice;       // 0x0500, sub-menu to main menu
+inline constexpr uint32_t kMsgSubMenuChosen = kMsgMenuChoice;      // 0x0500, sub-menu to main menu
 inline constexpr uint32_t kMsgFunctionChosen = kMsgMenuSubChoice;  // 0x0501, main menu to its owner
 
 // Both columns: rows of 17 pixels, at most 41 of them.
