@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -200,6 +201,36 @@ TEST(ShortcutDialog, CancelLeavesTheButtonAsItWas) {
   });
   EXPECT_EQ(result, win::kIdCancel);
   EXPECT_TRUE(SameBytes(button, before));
+}
+
+TEST(ShortcutDialog, WithoutKeyCaptureEnterEscAndSpaceStillEndNothing) {
+  uint8_t modifiers = 0, key = kNoShortcutKey;
+  CAssignAShortcutDialg dialog(DefaultSkin(), modifiers, key, nullptr);
+  // The library's state is one per process: switched off from here, the
+  // keys reach the dialog as they would without the library.
+  KeyCaptureLibrary library;
+  ASSERT_TRUE(LoadKeyCaptureLibrary(library));
+  const int result = RunModal(dialog, [&] {
+    library.setHookStatus(0);
+    CBitmapBtn* ctrl = dialog.Toggle(ShortcutToggle::kCtrl);
+    ctrl->setFocus();
+    for (Qt::Key qtKey : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Space, Qt::Key_Cancel}) {
+      for (QWidget* to : {static_cast<QWidget*>(ctrl), static_cast<QWidget*>(&dialog)}) {
+        QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::NoModifier);
+        QApplication::sendEvent(to, &press);
+        QApplication::sendEvent(to, &release);
+      }
+      Pump();
+      EXPECT_TRUE(dialog.isVisible()) << qtKey;
+    }
+    EXPECT_FALSE(ctrl->GetCheck());  // Space pressed no toggle
+    EXPECT_EQ(dialog.WorkingModifiers(), 0);
+    EXPECT_EQ(dialog.KeyEdit()->text(), "");  // and nothing was captured
+    Click(dialog.CancelButton());
+  });
+  EXPECT_EQ(result, win::kIdCancel);
+  FreeKeyCaptureLibrary(library);
 }
 
 TEST(ShortcutDialog, OnlyOkAndCancelEndIt) {
