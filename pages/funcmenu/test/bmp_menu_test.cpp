@@ -210,6 +210,60 @@ TEST_F(FunctionMenuTest, FortyMacrosFillTheMacroSubMenuMovedUpToEndAtTheScreenHe
   EXPECT_THAT(Take(), ::testing::ElementsAre(Report{0x0501, 40, (1 << 16) + 41}));
 }
 
+TEST_F(FunctionMenuTest, AShortPictureCutsTheLastEntries) {
+  qm27::testing::TempFolder folder;
+  QImage shortColumn(128, 100, QImage::Format_RGB32);
+  shortColumn.fill(Qt::darkGray);
+  const QString path = QString::fromStdString((folder.path() / "short.png").string());
+  ASSERT_TRUE(shortColumn.save(path));
+  CBmpMenu menu;
+  ASSERT_TRUE(menu.SetMainImages(path, path, path, path));
+  for (int i = 0; i < 22; ++i) ASSERT_TRUE(menu.AddEntry(QString::number(i), i + 1));
+  menu.Create(&owner_);
+  EXPECT_EQ(menu.size(), QSize(128, 100));
+  EXPECT_EQ(menu.EntryButton(4)->geometry(), QRect(0, 68, 128, 17));
+  EXPECT_EQ(menu.EntryButton(5)->geometry(), QRect(0, 85, 128, 15));
+  EXPECT_EQ(menu.EntryButton(6)->height(), 0);
+  EXPECT_EQ(menu.EntryButton(21)->height(), 0);
+}
+
+TEST_F(FunctionMenuTest, EntriesAndTextsHaveTheirLimits) {
+  CBmpMenu menu;
+  for (int i = 0; i < kMaxMenuEntries; ++i) EXPECT_TRUE(menu.AddEntry("e", i + 1));
+  EXPECT_FALSE(menu.AddEntry("one too many", 99));
+  EXPECT_EQ(menu.EntryCount(), kMaxMenuEntries);
+  for (int i = 0; i < kMaxMenuEntries; ++i) EXPECT_TRUE(menu.AddSubEntry(0, "s", i + 1));
+  EXPECT_FALSE(menu.AddSubEntry(0, "one too many", 99));
+  EXPECT_FALSE(menu.AddSubEntry(kMaxMenuEntries, "no such entry", 1));
+  EXPECT_FALSE(menu.AddEntry(QString(), 1));
+  CBmpMenu other;
+  other.AddEntry(QString(300, QChar('x')), 1);
+  EXPECT_EQ(other.Entry(0).text.size(), kMenuTextMaxLength);
+}
+
+TEST_F(FunctionMenuTest, AnEntryWithoutSubEntriesIsChosenDirectly) {
+  auto menu = Open(StoreWith(0));
+  menu->ClearSubEntries(2);  // the profile sub-menu
+  EXPECT_FALSE(menu->Entry(2).hasSubMenu);
+  Hover(menu->EntryButton(2));
+  EXPECT_EQ(menu->OpenSubMenu(), nullptr);
+  Click(menu->EntryButton(2));
+  EXPECT_THAT(Take(), ::testing::ElementsAre(Report{0x0501, WParam(2) << 16, LParam(3) << 16}));
+}
+
+TEST_F(FunctionMenuTest, ClosingTheMenuClosesItsSubMenu) {
+  auto menu = Open(StoreWith(1));
+  Hover(menu->EntryButton(4));
+  QPointer<CSubBmpMenu> sub = menu->OpenSubMenu();
+  ASSERT_FALSE(sub.isNull());
+  EXPECT_TRUE(sub->isVisible());
+  menu.reset();
+  EXPECT_TRUE(sub.isNull());
+  // A report still on its way to a menu that is gone goes nowhere.
+  Pump();
+  EXPECT_THAT(Take(), ::testing::IsEmpty());
+}
+
 TEST(SubMenuPosition, MovedUpToEndAtTheScreenHeight) {
   const QRect screen(0, 0, 1920, 1080);
   EXPECT_EQ(SubMenuPosition(QPoint(300, 100), 41, screen), QPoint(300, 100));  // 100 + 699 fits
