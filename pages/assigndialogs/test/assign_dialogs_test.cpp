@@ -94,6 +94,18 @@ TEST(ShortcutCaption, ModifiersInTheirOrderThenTheKey) {
         << int(c.modifiers) << " " << int(c.key);
 }
 
+TEST(ProfileDlg, OpensCentredOnItsOwner) {
+  QWidget owner;
+  owner.setGeometry(40, 60, 600, 400);
+  owner.show();
+  CAssignAProgramToExecutonDialg dialog(DefaultSkin(), QString(), &owner);
+  RunModal(dialog, [&] {
+    EXPECT_LE((dialog.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 2);
+    EXPECT_EQ(dialog.size(), dialog.WindowsRect().size());
+    Click(dialog.CancelButton());
+  });
+}
+
 TEST(ShortcutDialog, OpensWithTheButtonsShortcut) {
   const skin::CINIFile ini = DefaultSkin();
   {

@@ -47,6 +47,11 @@ QPoint FunctionMenuAnchor(const QRect& buttonOnScreen, const QRect& screenArea) 
   return anchor;
 }
 
+QPoint FunctionMenuAnchor(const QWidget& button) {
+  const QRect onScreen(button.mapToGlobal(QPoint(0, 0)), button.size());
+  return FunctionMenuAnchor(onScreen, ScreenWorkArea(onScreen.center()));
+}
+
 QRect ScreenWorkArea(QPoint at) {
   const QScreen* screen = QGuiApplication::screenAt(at);
   if (!screen) screen = QGuiApplication::primaryScreen();

@@ -295,6 +295,20 @@ TEST(FunctionMenuAnchor, NearTheRightAndBottomEdges) {
     EXPECT_EQ(FunctionMenuAnchor(c.button, screen), c.anchor) << c.button.x() << "," << c.button.y();
 }
 
+TEST_F(FunctionMenuTest, AButtonNearTheScreensCornerOpensTheMenuUpAndLeft) {
+  const QRect area = ScreenWorkArea(QPoint(1, 1));
+  QWidget window;
+  window.setGeometry(area.x() + area.width() - 200, area.y() + area.height() - 100, 200, 100);
+  auto* button = new QWidget(&window);
+  button->setGeometry(150, 40, 40, 20);
+  window.show();
+  const QPoint corner = button->mapToGlobal(QPoint(0, 0));
+  EXPECT_EQ(FunctionMenuAnchor(*button), QPoint(corner.x() - 128, corner.y() + 20 - 375));
+  button->move(0, 0);
+  window.move(area.topLeft());
+  EXPECT_EQ(FunctionMenuAnchor(*button), button->mapToGlobal(QPoint(0, 20)));
+}
+
 TEST(SubMenuColours, AbsentKeysGiveTheProgramsOwnColours) {
   qm27::testing::TempFolder folder;
   const auto ini = folder.path() / "Setup.ini";
