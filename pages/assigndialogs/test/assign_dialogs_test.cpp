@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -25,6 +26,15 @@ namespace {
 using testing::DefaultSkin;
 using testing::Pump;
 using testing::SaveScreenshot;
+
+// The file dialog remembers its folders in the user's settings; the tests
+// keep them in a folder of their own. Set before the application starts,
+// which fixes where settings go.
+struct PrivateSettings {
+  qm27::testing::TempFolder folder;
+  PrivateSettings() { ::setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1); }
+};
+const PrivateSettings kPrivateSettings;
 
 // Runs the dialog modally with `action` once it is up; a dialog still open
 // after the guard time is closed and fails the test.
