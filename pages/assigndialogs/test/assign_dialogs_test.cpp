@@ -269,6 +269,20 @@ TEST(ShortcutDialog, OnlyOkAndCancelEndIt) {
   EXPECT_EQ(result, win::kIdCancel);
 }
 
+TEST(ShortcutDialog, WithoutItsSkinItCanStillBeClosed) {
+  testing::EmptySkin empty;
+  ButtonAssignment button = Button(0x01, 'C');
+  const ButtonAssignment before = button;
+  CAssignAShortcutDialg dialog(empty.Ini(), button.shortcutModifiers, button.shortcutKey, nullptr);
+  const int result = RunModal(dialog, [&] {
+    EXPECT_FALSE(dialog.SkinLoaded());
+    EXPECT_EQ(dialog.OkButton(), nullptr);
+    dialog.close();
+  });
+  EXPECT_EQ(result, win::kIdCancel);
+  EXPECT_TRUE(SameBytes(button, before));
+}
+
 TEST(ShortcutDialog, KeysGoBackToTheApplicationWhenItEnds) {
   uint8_t modifiers = 0, key = kNoShortcutKey;
   {
