@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "qm27/assigndialogs/assign_dialogs.h"
 #include "qm27/controls/bitmap_btn.h"
 #include "qm27/controls/page_dialog.h"
 #include "qm27/keycapture/key_names.h"
@@ -60,14 +61,27 @@ class SingleKeyWarning : public CWarningDlg {
   }
 };
 
-// Until the function menu and the dialogs behind it are part of the
-// program, a key button opens nothing and every dialog is a cancel.
-class NoKeyDefineUi : public IKeyDefineUi {
+// The shortcut and program dialogs. Until the function menu and the macro
+// editor are part of the program, a key button opens no menu and the macro
+// manager is a cancel.
+class DialogKeyDefineUi : public IKeyDefineUi {
  public:
+  explicit DialogKeyDefineUi(const skin::CINIFile& ini) : ini_(ini) {}
+
   QWidget* OpenMenu(QWidget*, const FunctionMenuRequest&) override { return nullptr; }
-  bool EditShortcut(QWidget*, uint8_t&, uint8_t&) override { return false; }
-  std::optional<std::u16string> ChooseProgram(QWidget*, const std::u16string&) override { return {}; }
+  bool EditShortcut(QWidget* owner, uint8_t& modifiers, uint8_t& key) override {
+    CAssignAShortcutDialg dialog(ini_, modifiers, key, owner);
+    return dialog.DoModal() == win::kIdOk;
+  }
+  std::optional<std::u16string> ChooseProgram(QWidget* owner, const std::u16string& path) override {
+    CAssignAProgramToExecutonDialg dialog(ini_, QString::fromStdU16String(path), owner);
+    if (dialog.DoModal() != win::kIdOk) return std::nullopt;
+    return dialog.Path().toStdU16String();
+  }
   bool ManageMacros(QWidget*, MacroStore&, int) override { return false; }
+
+ private:
+  skin::CINIFile ini_;
 };
 
 }  // namespace
@@ -92,22 +106,10 @@ QPoint MenuAnchor(const QRect& buttonOnScreen, const QRect& screen) {
   return anchor;
 }
 
-QString ShortcutText(uint8_t modifiers, uint8_t key) {
-  QString text;
-  if (!(modifiers & kShortcutWithoutModifiers)) {
-    if (modifiers & 0x02) text += "Shift+";
-    if (modifiers & 0x01) text += "Ctrl+";
-    if (modifiers & 0x04) text += "Alt+";
-    if (modifiers & 0x08) text += "Win+";
-  }
-  if (key != kNoShortcutKey) text += KeyCodeToName(key);
-  return text;
-}
-
 QString AssignmentCaption(const ButtonAssignment& assignment, const MacroStore& macros) {
   const uint8_t major = assignment.major;
   if (major == kMajorMacro) return MacroName(macros, assignment.macroIndex);
-  if (major == kMajorShortcut) return ShortcutText(assignment.shortcutModifiers, assignment.shortcutKey);
+  if (major == kMajorShortcut) return ShortcutCaption(assignment.shortcutModifiers, assignment.shortcutKey);
   if (major == kMajorRunProgram) return FileNamePart(assignment.programPath.get());
   const MajorFunctionInfo* info = FindMajor(major);
   if (!info) return {};
@@ -117,13 +119,15 @@ QString AssignmentCaption(const ButtonAssignment& assignment, const MacroStore& 
   return FunctionText(info->keyName);
 }
 
-std::unique_ptr<IKeyDefineUi> MakeDefaultKeyDefineUi() { return std::make_unique<NoKeyDefineUi>(); }
+std::unique_ptr<IKeyDefineUi> MakeDefaultKeyDefineUi(const skin::CINIFile& ini) {
+  return std::make_unique<DialogKeyDefineUi>(ini);
+}
 
 // ------------------------------------------------------------------ page
 
 CKeyDefineSettingPage::CKeyDefineSettingPage(const skin::CINIFile& ini, IPageHost& host, QWidget* parent)
     : CHostedPage(ini, PageRole::kKeyDefine, host, parent),
-      ui_(MakeDefaultKeyDefineUi()),
+      ui_(MakeDefaultKeyDefineUi(ini)),
       working_(std::make_unique<MacroStore>()),
       snapshot_(std::make_unique<MacroStore>()) {}
 
@@ -131,7 +135,7 @@ CKeyDefineSettingPage::~CKeyDefineSettingPage() { CloseMenu(); }
 
 void CKeyDefineSettingPage::SetUi(std::unique_ptr<IKeyDefineUi> ui) {
   CloseMenu();
-  ui_ = ui ? std::move(ui) : MakeDefaultKeyDefineUi();
+  ui_ = ui ? std::move(ui) : MakeDefaultKeyDefineUi(Ini());
 }
 
 void CKeyDefineSettingPage::OnInitDialog() {

@@ -8,11 +8,13 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTimer>
 
 #include <functional>
 
+#include "qm27/assigndialogs/assign_dialogs.h"
 #include "qm27/controls/bitmap_btn.h"
 #include "qm27/controls/page_dialog.h"
 #include "qm27/fs/fs.h"
@@ -332,6 +334,51 @@ TEST_F(KeyDefinePageTest, CancelledDialogsLeaveTheButtonAsItWas) {
   EXPECT_EQ(ui_->programDialogPaths, (std::vector<std::u16string>{u"", u"/opt/old"}));
   EXPECT_EQ(Caption(3), "Shift+" + KeyCodeToName(0x5A));
   EXPECT_EQ(Caption(5), Lang(lang::LanguageId::MINOR_FUN_DPI_PLUS));
+}
+
+// The program's own shortcut and program dialogs, answered with real clicks and typing.
+TEST_F(KeyDefinePageTest, TheRealDialogsWriteOnOkOnly) {
+  page_->SetUi(nullptr);
+  auto answer = [&](const std::function<void(CPageDialog&)>& act) {
+    QTimer::singleShot(0, page_, [&, act] {
+      auto* dialog = qobject_cast<CPageDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return ADD_FAILURE() << "no dialog";
+      act(*dialog);
+    });
+  };
+  const ProfileRecord before = host_.Current();
+  Click(Key(3));
+  answer([](CPageDialog& d) {
+    auto& shortcut = dynamic_cast<CAssignAShortcutDialg&>(d);
+    Click(shortcut.Toggle(ShortcutToggle::kCtrl));
+    Click(shortcut.CancelButton());
+  });
+  page_->OnMenuChoice(0, Choice(kMajorShortcut, 0));
+  EXPECT_EQ(ChangedBytes(before, host_.Current()), "");
+
+  Click(Key(3));
+  answer([](CPageDialog& d) {
+    auto& shortcut = dynamic_cast<CAssignAShortcutDialg&>(d);
+    Click(shortcut.Toggle(ShortcutToggle::kShift));
+    Click(shortcut.Toggle(ShortcutToggle::kCtrl));
+    Click(shortcut.OkButton());
+  });
+  page_->OnMenuChoice(0, Choice(kMajorShortcut, 0));
+  EXPECT_EQ(Button(3).major, kMajorShortcut);
+  EXPECT_EQ(Button(3).shortcutModifiers, 0x03);
+  EXPECT_EQ(Caption(3), "Shift+Ctrl+");
+
+  Click(Key(7));
+  answer([](CPageDialog& d) {
+    auto& program = dynamic_cast<CAssignAProgramToExecutonDialg&>(d);
+    program.PathEdit()->selectAll();
+    QTest::keyClicks(program.PathEdit(), "/usr/games/racer");
+    Click(program.OkButton());
+  });
+  page_->OnMenuChoice(0, Choice(kMajorRunProgram, 0));
+  EXPECT_EQ(Button(7).major, kMajorRunProgram);
+  EXPECT_EQ(Button(7).programPath.get(), u"/usr/games/racer");
+  EXPECT_EQ(Caption(7), "racer");
 }
 
 TEST_F(KeyDefinePageTest, ProgramPathIsCutTo259Characters) {

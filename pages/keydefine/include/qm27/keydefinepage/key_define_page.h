@@ -60,11 +60,8 @@ std::vector<FunctionMenuEntry> BuildFunctionMenu(const MacroStore& macros);
 // would pass the bottom.
 QPoint MenuAnchor(const QRect& buttonOnScreen, const QRect& screen);
 
-// "Shift+", "Ctrl+", "Alt+", "Win+" in this order (none when bit 7 is set),
-// then the key's name unless the key is 0xFF.
-QString ShortcutText(uint8_t modifiers, uint8_t key);
-
-// What a key button shows for an assignment.
+// What a key button shows for an assignment (a shortcut as the shortcut
+// dialog's ShortcutCaption gives it).
 QString AssignmentCaption(const ButtonAssignment& assignment, const MacroStore& macros);
 
 // The windows the page opens: the function menu and the dialogs behind
@@ -85,8 +82,8 @@ class IKeyDefineUi {
   virtual bool ManageMacros(QWidget* owner, MacroStore& store, int selectedMacro) = 0;
 };
 
-// The program's own menu and dialogs.
-std::unique_ptr<IKeyDefineUi> MakeDefaultKeyDefineUi();
+// The program's own menu and dialogs on a skin.
+std::unique_ptr<IKeyDefineUi> MakeDefaultKeyDefineUi(const skin::CINIFile& ini);
 
 class CKeyDefineSettingPage : public CHostedPage {
   Q_OBJECT
