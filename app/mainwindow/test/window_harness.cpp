@@ -166,7 +166,7 @@ StartupStatus WindowHarness::Start(bool startHidden) {
     return comm;
   };
   options.tickCount = [this] { return tick; };
-  options.pages = &RecordingPageTable();
+  options.pages = settings_.pages ? settings_.pages : &RecordingPageTable();
   window_ = std::make_unique<CQM27TUserToolsDlg>(options);
   return window_->Initialise();
 }

@@ -70,7 +70,8 @@ struct HarnessSettings {
   bool startMouse = true;
   bool skinFile = true;
   bool languageFile = true;
-  int replyTimeoutMs = 300;  // short, so a dropped reply costs little
+  int replyTimeoutMs = 300;          // short, so a dropped reply costs little
+  const PageTable* pages = nullptr;  // null: the recording pages
 };
 
 class WindowHarness {

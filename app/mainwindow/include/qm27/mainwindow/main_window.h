@@ -210,6 +210,7 @@ class CQM27TUserToolsDlg : public win::Window<QDialog>, public IPageHost {
   void OnDeviceChange(WParam wParam, LParam lParam);
   void OnKeyStatus(WParam mask);
   void OnModeChange();
+  void EditProfileNameAndProgram(bool create);
   void ImportProfileFile();
   void ExportProfileFile();
   void CloseKeyDefineMenu();
