@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <cstdio>
+#include <string>
 
 namespace qm27::skingen {
 namespace {
@@ -567,6 +568,17 @@ std::vector<Window> BuildSkin() {
   std::snprintf(value, sizeof value, "%08X", static_cast<unsigned>(kMouseProductValue));
   product.values.push_back({"ProductID", value});
   skin.push_back(product);
+  // The sub-menus draw their own rows: in the skin's panel and accent colours.
+  Window menu;
+  menu.section = "FunctionMenu";
+  menu.frame = Frame::Values;
+  const auto rgb = [](const QColor& c) {
+    return std::to_string(c.red()) + "," + std::to_string(c.green()) + "," + std::to_string(c.blue());
+  };
+  menu.values.push_back({"SubMenuEdgeColor", rgb(kBorderStrong)});
+  menu.values.push_back({"SubMenuFaceColor", rgb(kFace)});
+  menu.values.push_back({"SubMenuHighlightColor", rgb(kAccent)});
+  skin.push_back(menu);
   skin.push_back(KeyDefinePage());
   skin.push_back(MousePicturePage());
   skin.push_back(SensitivityPage());

@@ -159,9 +159,13 @@ bool CAssignAShortcutDialg::event(QEvent* event) {
   return CProfileDlg::event(event);
 }
 
+void CAssignAShortcutDialg::reject() {
+  if (!SkinLoaded()) CProfileDlg::reject();
+}
+
 // Alt+F4 and the window's close button: only OK and Cancel end the dialog.
 void CAssignAShortcutDialg::closeEvent(QCloseEvent* event) {
-  if (result() == 0 && isVisible()) {
+  if (SkinLoaded() && result() == 0 && isVisible()) {
     event->ignore();
     return;
   }

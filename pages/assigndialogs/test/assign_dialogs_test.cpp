@@ -7,11 +7,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -24,6 +26,15 @@ namespace {
 using testing::DefaultSkin;
 using testing::Pump;
 using testing::SaveScreenshot;
+
+// The file dialog remembers its folders in the user's settings; the tests
+// keep them in a folder of their own. Set before the application starts,
+// which fixes where settings go.
+struct PrivateSettings {
+  qm27::testing::TempFolder folder;
+  PrivateSettings() { ::setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1); }
+};
+const PrivateSettings kPrivateSettings;
 
 // Runs the dialog modally with `action` once it is up; a dialog still open
 // after the guard time is closed and fails the test.
@@ -91,6 +102,18 @@ TEST(ShortcutCaption, ModifiersInTheirOrderThenTheKey) {
   for (const Case& c : cases)
     EXPECT_EQ(ShortcutCaption(c.modifiers, c.key).toStdString(), c.caption)
         << int(c.modifiers) << " " << int(c.key);
+}
+
+TEST(ProfileDlg, OpensCentredOnItsOwner) {
+  QWidget owner;
+  owner.setGeometry(40, 60, 600, 400);
+  owner.show();
+  CAssignAProgramToExecutonDialg dialog(DefaultSkin(), QString(), &owner);
+  RunModal(dialog, [&] {
+    EXPECT_LE((dialog.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 2);
+    EXPECT_EQ(dialog.size(), dialog.WindowsRect().size());
+    Click(dialog.CancelButton());
+  });
 }
 
 TEST(ShortcutDialog, OpensWithTheButtonsShortcut) {
@@ -202,6 +225,36 @@ TEST(ShortcutDialog, CancelLeavesTheButtonAsItWas) {
   EXPECT_TRUE(SameBytes(button, before));
 }
 
+TEST(ShortcutDialog, WithoutKeyCaptureEnterEscAndSpaceStillEndNothing) {
+  uint8_t modifiers = 0, key = kNoShortcutKey;
+  CAssignAShortcutDialg dialog(DefaultSkin(), modifiers, key, nullptr);
+  // The library's state is one per process: switched off from here, the
+  // keys reach the dialog as they would without the library.
+  KeyCaptureLibrary library;
+  ASSERT_TRUE(LoadKeyCaptureLibrary(library));
+  const int result = RunModal(dialog, [&] {
+    library.setHookStatus(0);
+    CBitmapBtn* ctrl = dialog.Toggle(ShortcutToggle::kCtrl);
+    ctrl->setFocus();
+    for (Qt::Key qtKey : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Space, Qt::Key_Cancel}) {
+      for (QWidget* to : {static_cast<QWidget*>(ctrl), static_cast<QWidget*>(&dialog)}) {
+        QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::NoModifier);
+        QApplication::sendEvent(to, &press);
+        QApplication::sendEvent(to, &release);
+      }
+      Pump();
+      EXPECT_TRUE(dialog.isVisible()) << qtKey;
+    }
+    EXPECT_FALSE(ctrl->GetCheck());  // Space pressed no toggle
+    EXPECT_EQ(dialog.WorkingModifiers(), 0);
+    EXPECT_EQ(dialog.KeyEdit()->text(), "");  // and nothing was captured
+    Click(dialog.CancelButton());
+  });
+  EXPECT_EQ(result, win::kIdCancel);
+  FreeKeyCaptureLibrary(library);
+}
+
 TEST(ShortcutDialog, OnlyOkAndCancelEndIt) {
   uint8_t modifiers = 0, key = kNoShortcutKey;
   CAssignAShortcutDialg dialog(DefaultSkin(), modifiers, key, nullptr);
@@ -214,6 +267,20 @@ TEST(ShortcutDialog, OnlyOkAndCancelEndIt) {
     Click(dialog.CancelButton());
   });
   EXPECT_EQ(result, win::kIdCancel);
+}
+
+TEST(ShortcutDialog, WithoutItsSkinItCanStillBeClosed) {
+  testing::EmptySkin empty;
+  ButtonAssignment button = Button(0x01, 'C');
+  const ButtonAssignment before = button;
+  CAssignAShortcutDialg dialog(empty.Ini(), button.shortcutModifiers, button.shortcutKey, nullptr);
+  const int result = RunModal(dialog, [&] {
+    EXPECT_FALSE(dialog.SkinLoaded());
+    EXPECT_EQ(dialog.OkButton(), nullptr);
+    dialog.close();
+  });
+  EXPECT_EQ(result, win::kIdCancel);
+  EXPECT_TRUE(SameBytes(button, before));
 }
 
 TEST(ShortcutDialog, KeysGoBackToTheApplicationWhenItEnds) {

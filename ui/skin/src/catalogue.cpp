@@ -146,6 +146,12 @@ const std::array<SkinSection, 17> kSections = {{
     {kSectionMacroListRenameWarningDialog, BaseKeySet::Dialog, {}},
 }};
 
+constexpr std::array<std::string_view, 3> kFunctionMenuKeys = {kSubMenuEdgeColor, kSubMenuFaceColor,
+                                                               kSubMenuHighlightColor};
+const std::array<SkinSection, 1> kOptionalSections = {{
+    {kSectionFunctionMenu, BaseKeySet::None, kFunctionMenuKeys},
+}};
+
 void AddUnique(std::vector<std::string>& keys, std::string key) {
   if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
 }
@@ -161,6 +167,7 @@ std::string KeyDPILevelName(int level, int value) { return Format("KeyDPILevel%d
 std::span<const std::string_view> PageBaseKeys() { return kPageBase; }
 std::span<const std::string_view> DialogBaseKeys() { return kDialogBase; }
 std::span<const SkinSection> SkinSections() { return kSections; }
+std::span<const SkinSection> OptionalSkinSections() { return kOptionalSections; }
 
 std::vector<std::string> ExpandedSectionKeys(std::string_view section) {
   std::vector<std::string> keys;

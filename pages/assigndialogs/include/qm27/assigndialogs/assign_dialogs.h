@@ -65,8 +65,9 @@ class CAssignAShortcutDialg : public CProfileDlg {
   CBitmapBtn* Toggle(ShortcutToggle toggle) const { return toggles_[static_cast<size_t>(toggle)]; }
   QLineEdit* KeyEdit() const { return keyEdit_; }
 
-  // Nothing but OK and Cancel ends the dialog.
-  void reject() override {}
+  // Nothing but OK and Cancel ends the dialog (a dialog whose skin did not
+  // load, and so has neither, closes as any other).
+  void reject() override;
   // Ending the dialog ends the key capture.
   void done(int result) override;
 

@@ -4,8 +4,7 @@
 //
 // The key define page opens it and reads the choice:
 //
-//   const QPoint at = FunctionMenuAnchor(buttonOnScreen, ScreenWorkArea(buttonOnScreen.center()));
-//   menu_ = MakeFunctionMenu(ini, macroStore, at);
+//   menu_ = MakeFunctionMenu(ini, macroStore, FunctionMenuAnchor(*keyButton));
 //   menu_->Create(page);          // shows it; choices go to page->window()
 //   ...
 //   // in the owner's OnMessage:
@@ -47,7 +46,7 @@ namespace qm27 {
 class CBitmapBtn;
 class CSubBmpMenu;
 
-inline constexpr uint32_t kMsgSubMenuChosen = kMsgMenuChoice;       // 0x0500, sub-menu to main menu
+inline constexpr uint32_t kMsgSubMenuChosen = kMsgMenuChoice;      // 0x0500, sub-menu to main menu
 inline constexpr uint32_t kMsgFunctionChosen = kMsgMenuSubChoice;  // 0x0501, main menu to its owner
 
 // Both columns: rows of 17 pixels, at most 41 of them.
@@ -105,6 +104,8 @@ QPoint SubMenuPosition(QPoint wanted, int entries, const QRect& screenArea);
 QPoint FunctionMenuAnchor(const QRect& buttonOnScreen, const QRect& screenArea);
 // The work area (the screen without panels) of the screen at a point.
 QRect ScreenWorkArea(QPoint at);
+// The same rule for a button widget as it stands on its screen.
+QPoint FunctionMenuAnchor(const QWidget& button);
 
 class CBmpMenu : public win::Window<QWidget> {
   Q_OBJECT

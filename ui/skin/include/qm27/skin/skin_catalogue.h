@@ -139,6 +139,14 @@ inline constexpr std::string_view kMacroKeyDownImage = "MacroKeyDownImage";
 inline constexpr std::string_view kMacroKeyUpImage = "MacroKeyUpImage";
 inline constexpr std::string_view kMacroKeyDelayImage = "MacroKeyDelayImage";
 
+// Optional keys: a skin may leave them out, and the program then keeps its
+// own values. The function menu's sub-menus draw their pictures in these
+// colours, each "R,G,B".
+inline constexpr std::string_view kSectionFunctionMenu = "FunctionMenu";
+inline constexpr std::string_view kSubMenuEdgeColor = "SubMenuEdgeColor";
+inline constexpr std::string_view kSubMenuFaceColor = "SubMenuFaceColor";
+inline constexpr std::string_view kSubMenuHighlightColor = "SubMenuHighlightColor";
+
 // Pattern keys formatted with their index.
 std::string KeyWindowRectName(int button);          // "KeyWindowRect_%d", button 0..8
 std::string KeyImageRectName(int button);           // "KeyImageRect_%d", button 0..8
@@ -166,6 +174,8 @@ struct SkinSection {
 
 // All sections in catalogue order.
 std::span<const SkinSection> SkinSections();
+// The sections of optional keys (none of them required).
+std::span<const SkinSection> OptionalSkinSections();
 
 // Every key the program reads in a section: the base set, then the further
 // keys with the patterns expanded over their index ranges, without
