@@ -5,15 +5,18 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
 #include "qm27/assigndialogs/assign_dialogs.h"
 #include "qm27/buttons/button_catalogue.h"
 #include "qm27/controls/bitmap_btn.h"
+#include "qm27/funcmenu/bmp_menu.h"
 #include "qm27/keydefinepage/key_define_page.h"
 #include "qm27/mousepicturepage/mouse_picture_page.h"
 #include "image_test_util.h"
@@ -121,6 +124,61 @@ TEST_F(KeyDefineInWindow, ShortcutDoubleClickAndProgramReachTheMouse) {
   EXPECT_TRUE(test::WaitFor([&] { return !h_->programsRun.empty(); }));
   h_->Mouse().Release();
   EXPECT_EQ(h_->programsRun, std::vector<std::u16string>{u"/usr/games/racer"});
+}
+
+// The function menu opened by a real click, its entries chosen by real
+// clicks and hovering, the report passed on by the window to the page.
+TEST_F(KeyDefineInWindow, TheMenusChoicesReachThePage) {
+  CQM27TUserToolsDlg& w = h_->Window();
+  const ProfileRecord& working = w.GetProfiles().working[0];
+  auto pump = [] {
+    for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents();
+  };
+  // The menu's entries follow the pointer while the application is active.
+  w.activateWindow();
+  ASSERT_TRUE(test::WaitFor([] { return QApplication::activeWindow() != nullptr; }));
+  ClickOn(page_->KeyButton(6));
+  auto* menu = qobject_cast<CBmpMenu*>(page_->Menu());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(menu->EntryCount(), 22);
+  EXPECT_EQ(page_->KeyButton(6)->GetCheck(), 1);
+  ClickOn(menu->EntryButton(kMajorOff - 1));
+  pump();
+  EXPECT_EQ(working.buttons[6].major, kMajorOff);
+  EXPECT_EQ(page_->Menu(), nullptr);
+  EXPECT_EQ(page_->KeyButton(6)->GetCheck(), 0);
+
+  ClickOn(page_->KeyButton(6));
+  menu = qobject_cast<CBmpMenu*>(page_->Menu());
+  ASSERT_NE(menu, nullptr);
+  // The pointer comes to rest on the media entry. Delivered to the entry
+  // itself: the test platform would take the main window's activation away
+  // for a move routed through a second top-level window.
+  QWidget* media = menu->EntryButton(kMajorMedia - 1);
+  const QPoint centre = media->rect().center();
+  QMouseEvent move(QEvent::MouseMove, centre, media->mapToGlobal(centre), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(media, &move);
+  pump();
+  ASSERT_NE(page_->Menu(), nullptr);
+  ASSERT_NE(menu->OpenSubMenu(), nullptr);
+  test::SaveScreenshot(w, "main-key-define-menu");
+  if (const char* dir = std::getenv("QM27T_SCREENSHOT_DIR"); dir && *dir) {
+    menu->grab().save(QString(dir) + "/function-menu.png");
+    menu->OpenSubMenu()->grab().save(QString(dir) + "/function-sub-menu.png");
+  }
+  ClickOn(menu->OpenSubMenu()->EntryButton(4));
+  pump();
+  EXPECT_EQ(working.buttons[6].major, kMajorMedia);
+  EXPECT_EQ(working.buttons[6].minor, kMinorMediaStop);
+
+  // A command of the window closes an open menu and releases the button.
+  ClickOn(page_->KeyButton(2));
+  ASSERT_NE(page_->Menu(), nullptr);
+  h_->Click(kBtnLightTab);
+  EXPECT_EQ(page_->Menu(), nullptr);
+  EXPECT_EQ(page_->KeyButton(2)->GetCheck(), 0);
 }
 
 TEST_F(KeyDefineInWindow, TheApplyEncodesTheWorkingMacrosAndSnapshotsThem) {

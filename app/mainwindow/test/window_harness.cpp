@@ -121,6 +121,8 @@ WindowHarness::WindowHarness(HarnessSettings settings) : settings_(settings) {
   if (settings_.skinFile) {
     fs::create_symlink(runtime / "Setup.ini", appFolder_ / "Setup.ini");
     fs::create_directory_symlink(runtime / "Skin", appFolder_ / "Skin");
+    // The function menu's pictures.
+    fs::create_directory_symlink(runtime / "Defualt", appFolder_ / "Defualt");
   }
   if (settings_.languageFile) fs::create_symlink(runtime / "Language.xml", appFolder_ / "Language.xml");
   pointer_ = std::make_shared<MemoryPointerSystem>();

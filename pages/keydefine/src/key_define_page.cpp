@@ -1,14 +1,13 @@
 #include "qm27/keydefinepage/key_define_page.h"
 
 #include <QCursor>
-#include <QGuiApplication>
-#include <QScreen>
 
 #include <algorithm>
 
 #include "qm27/assigndialogs/assign_dialogs.h"
 #include "qm27/controls/bitmap_btn.h"
 #include "qm27/controls/page_dialog.h"
+#include "qm27/funcmenu/bmp_menu.h"
 #include "qm27/keycapture/key_names.h"
 #include "qm27/lang/language_strings.h"
 #include "qm27/mousepicturepage/mouse_picture_page.h"
@@ -61,14 +60,32 @@ class SingleKeyWarning : public CWarningDlg {
   }
 };
 
-// The shortcut and program dialogs. Until the function menu and the macro
-// editor are part of the program, a key button opens no menu and the macro
-// manager is a cancel.
+QString PathText(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+// The function menu, the shortcut and program dialogs. Until the macro
+// editor is part of the program, the macro manager is a cancel.
 class DialogKeyDefineUi : public IKeyDefineUi {
  public:
   explicit DialogKeyDefineUi(const skin::CINIFile& ini) : ini_(ini) {}
 
-  QWidget* OpenMenu(QWidget*, const FunctionMenuRequest&) override { return nullptr; }
+  // Its choices go to the page's window, which passes them on to the page.
+  QWidget* OpenMenu(QWidget* page, const FunctionMenuRequest& request) override {
+    auto* menu = new CBmpMenu();
+    const auto& main = request.mainImages;
+    const auto& sub = request.subImages;
+    menu->SetMainImages(PathText(main[0]), PathText(main[1]), PathText(main[2]), PathText(main[3]));
+    menu->SetSubMenuImages(PathText(sub[0]), PathText(sub[1]), PathText(sub[2]), PathText(sub[3]));
+    menu->SetSubMenuColours(ReadSubMenuColours(ini_));
+    menu->SetPosition(request.anchor.x(), request.anchor.y());
+    for (size_t i = 0; i < request.entries.size(); ++i) {
+      const FunctionMenuEntry& entry = request.entries[i];
+      menu->AddEntry(entry.text, entry.id);
+      for (const FunctionMenuEntry& subEntry : entry.subEntries)
+        menu->AddSubEntry(static_cast<int>(i), subEntry.text, subEntry.id);
+    }
+    menu->Create(page);
+    return menu;
+  }
   bool EditShortcut(QWidget* owner, uint8_t& modifiers, uint8_t& key) override {
     CAssignAShortcutDialg dialog(ini_, modifiers, key, owner);
     return dialog.DoModal() == win::kIdOk;
@@ -97,13 +114,6 @@ std::vector<FunctionMenuEntry> BuildFunctionMenu(const MacroStore& macros) {
   for (size_t i = 0; i < MacroCount(macros); ++i)
     macroMenu.push_back({MacroName(macros, i), static_cast<int>(i) + kFirstMacroMinor, {}});
   return entries;
-}
-
-QPoint MenuAnchor(const QRect& buttonOnScreen, const QRect& screen) {
-  QPoint anchor(buttonOnScreen.left(), buttonOnScreen.bottom() + 1);
-  if (anchor.x() + kMenuEdgeWidth > screen.x() + screen.width()) anchor.rx() -= kMenuEdgeWidth;
-  if (anchor.y() + kMenuEdgeHeight > screen.y() + screen.height()) anchor.ry() -= kMenuEdgeHeight;
-  return anchor;
 }
 
 QString AssignmentCaption(const ButtonAssignment& assignment, const MacroStore& macros) {
@@ -191,10 +201,8 @@ void CKeyDefineSettingPage::OnKeyButton(int k) {
   current_ = k;
   CloseMenu();
   CBitmapBtn* button = keys_[k];
-  const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
-  QScreen* screen = button->screen() ? button->screen() : QGuiApplication::primaryScreen();
   FunctionMenuRequest request;
-  request.anchor = MenuAnchor(onScreen, screen ? screen->availableGeometry() : QRect());
+  request.anchor = FunctionMenuAnchor(*button);
   request.entries = BuildFunctionMenu(*working_);
   request.mainImages = MenuImages(Ini().Folder(), "button_menu");
   request.subImages = MenuImages(Ini().Folder(), "sub_menu");

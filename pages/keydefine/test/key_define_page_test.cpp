@@ -17,6 +17,7 @@
 #include "qm27/assigndialogs/assign_dialogs.h"
 #include "qm27/controls/bitmap_btn.h"
 #include "qm27/controls/page_dialog.h"
+#include "qm27/funcmenu/bmp_menu.h"
 #include "qm27/fs/fs.h"
 #include "qm27/keycapture/key_names.h"
 #include "qm27/lang/language_strings.h"
@@ -423,7 +424,7 @@ TEST_F(KeyDefinePageTest, SnapshotIsTheWorkingStoreAtTheLastApply) {
   EXPECT_EQ(page_->WorkingMacros(), &page_->Macros());
 }
 
-TEST(MenuAnchor, MovesAwayFromTheRightAndBottomEdges) {
+TEST(FunctionMenuAnchor, MovesAwayFromTheRightAndBottomEdges) {
   const QRect screen(0, 0, 800, 600);
   struct Case {
     QRect button;
@@ -433,10 +434,10 @@ TEST(MenuAnchor, MovesAwayFromTheRightAndBottomEdges) {
       {{673, 100, 246, 32}, {545, 132}},  {{100, 193, 246, 32}, {100, 225}},
       {{100, 194, 246, 32}, {100, -149}}, {{700, 500, 246, 32}, {572, 157}},
   };
-  for (const Case& c : cases) EXPECT_EQ(MenuAnchor(c.button, screen), c.anchor) << c.button.x();
+  for (const Case& c : cases) EXPECT_EQ(FunctionMenuAnchor(c.button, screen), c.anchor) << c.button.x();
   // A second screen to the right: its own edges count.
-  EXPECT_EQ(MenuAnchor({1690, 100, 50, 20}, QRect(800, 0, 1024, 768)), QPoint(1690, 120));
-  EXPECT_EQ(MenuAnchor({1750, 100, 50, 20}, QRect(800, 0, 1024, 768)), QPoint(1622, 120));
+  EXPECT_EQ(FunctionMenuAnchor({1690, 100, 50, 20}, QRect(800, 0, 1024, 768)), QPoint(1690, 120));
+  EXPECT_EQ(FunctionMenuAnchor({1750, 100, 50, 20}, QRect(800, 0, 1024, 768)), QPoint(1622, 120));
 }
 
 TEST_F(KeyDefinePageTest, MenuOpensBesideTheButtonAndAwayFromTheScreenEdges) {

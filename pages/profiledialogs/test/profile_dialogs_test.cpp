@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,15 @@
 
 namespace qm27 {
 namespace {
+
+// The file dialog remembers its folders in the user's settings; the tests
+// keep them in a folder of their own. Set before the application starts,
+// which fixes where settings go.
+struct PrivateSettings {
+  qm27::testing::TempFolder folder;
+  PrivateSettings() { ::setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1); }
+};
+const PrivateSettings kPrivateSettings;
 
 using testing::DefaultSkin;
 using testing::Pump;

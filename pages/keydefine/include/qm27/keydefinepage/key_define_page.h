@@ -39,26 +39,18 @@ struct FunctionMenuEntry {
 
 // Everything the function menu is opened with.
 struct FunctionMenuRequest {
-  QPoint anchor;  // the menu's top-left corner on the screen
+  // The menu's top-left corner on the screen: the button's bottom-left
+  // corner, moved away from the right and bottom edges of its screen.
+  QPoint anchor;
   std::vector<FunctionMenuEntry> entries;
   std::array<std::filesystem::path, 4> mainImages;  // normal, over, down, fourth
   std::array<std::filesystem::path, 4> subImages;
 };
 
-// Room the menu needs beside its anchor before it is moved away from a
-// screen edge.
-inline constexpr int kMenuEdgeWidth = 128;
-inline constexpr int kMenuEdgeHeight = 375;
-
 // The 22 main entries in major order; the first five carry their sub-menus.
 // The macro sub-menu is the manager entry followed by the store's macros
 // (identifier = index + 2, at most 40).
 std::vector<FunctionMenuEntry> BuildFunctionMenu(const MacroStore& macros);
-
-// The menu opens at the button's bottom-left corner, 128 pixels further left
-// when it would pass the right edge of `screen`, 375 pixels higher when it
-// would pass the bottom.
-QPoint MenuAnchor(const QRect& buttonOnScreen, const QRect& screen);
 
 // What a key button shows for an assignment (a shortcut as the shortcut
 // dialog's ShortcutCaption gives it).
