@@ -33,20 +33,10 @@ void ClickOn(QWidget* button) {
   QCoreApplication::sendPostedEvents();
 }
 
-const PageTable& TableWithKeyDefinePage() {
-  static const PageTable table = [] {
-    PageTable t = test::RecordingPageTable();
-    t[static_cast<size_t>(PageRole::kKeyDefine)] = &MakePage<CKeyDefineSettingPage>;
-    t[static_cast<size_t>(PageRole::kMousePicture)] = &MakePage<CMousePicturePage>;
-    return t;
-  }();
-  return table;
-}
-
 class KeyDefineInWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings_.pages = &TableWithKeyDefinePage();
+    settings_.pages = &test::KeyDefinePageTable();
     h_ = std::make_unique<WindowHarness>(settings_);
     ASSERT_EQ(h_->Start(), StartupStatus::kRunning);
     page_ = qobject_cast<CKeyDefineSettingPage*>(h_->Window().FindPage(PageRole::kKeyDefine));

@@ -1,5 +1,8 @@
 #include "window_harness.h"
 
+#include "qm27/keydefinepage/key_define_page.h"
+#include "qm27/mousepicturepage/mouse_picture_page.h"
+
 #include <QTest>
 #include <QThread>
 
@@ -91,6 +94,16 @@ const PageTable& RecordingPageTable() {
       &MakePage<RecordingPage<PageRole::kMousePicture>>, &MakePage<RecordingPage<PageRole::kLight>>,
       &MakePage<RecordingPage<PageRole::kSensitivity>>,  &MakePage<RecordingPage<PageRole::kKeyDefine>>,
       &MakePage<RecordingPage<PageRole::kAdvance>>,      &MakePage<RecordingPage<PageRole::kSystem>>};
+  return table;
+}
+
+const PageTable& KeyDefinePageTable() {
+  static const PageTable table = [] {
+    PageTable t = RecordingPageTable();
+    t[static_cast<size_t>(PageRole::kKeyDefine)] = &MakePage<CKeyDefineSettingPage>;
+    t[static_cast<size_t>(PageRole::kMousePicture)] = &MakePage<CMousePicturePage>;
+    return t;
+  }();
   return table;
 }
 
