@@ -159,7 +159,8 @@ bool CKeyDefineSettingPage::LoadSkin() {
   const SkinPictures pictures = LoadPictures();
   for (int k = 0; k < kButtons; ++k) keys_[k] = CreateButton(skin::KeyWindowRectName(k), k, pictures);
   RefreshCaptions();
-  SetTimer(win::kTimerHover, kHoverPeriodMs);
+  hoverWanted_ = true;
+  UpdateHoverTimer();
   return true;
 }
 
@@ -226,11 +227,34 @@ void CKeyDefineSettingPage::CloseMenuAndReleaseButtons() {
   ReleaseButtons();
 }
 
-void CKeyDefineSettingPage::StopHoverTimer() { KillTimer(win::kTimerHover); }
+void CKeyDefineSettingPage::StopHoverTimer() {
+  hoverWanted_ = false;
+  UpdateHoverTimer();
+}
 
 void CKeyDefineSettingPage::StartHoverTimer() {
-  // Without its skin the page has no buttons to track.
-  if (keys_[0]) SetTimer(win::kTimerHover, kHoverPeriodMs);
+  hoverWanted_ = true;
+  UpdateHoverTimer();
+}
+
+// The timer ticks only while someone can see the highlight: a page hidden
+// (another tab, the window in the tray) wakes nobody up. Without its skin
+// the page has no buttons to track.
+void CKeyDefineSettingPage::UpdateHoverTimer() {
+  if (hoverWanted_ && keys_[0] && isVisible())
+    SetTimer(win::kTimerHover, kHoverPeriodMs);
+  else
+    KillTimer(win::kTimerHover);
+}
+
+void CKeyDefineSettingPage::showEvent(QShowEvent* event) {
+  CHostedPage::showEvent(event);
+  UpdateHoverTimer();
+}
+
+void CKeyDefineSettingPage::hideEvent(QHideEvent* event) {
+  CHostedPage::hideEvent(event);
+  UpdateHoverTimer();
 }
 
 void CKeyDefineSettingPage::TakeMacroSnapshot() { *snapshot_ = *working_; }

@@ -508,6 +508,25 @@ TEST_F(KeyDefinePageTest, HoverHighlightsTheButtonOnTheMousePicture) {
   EXPECT_TRUE(page_->TimerRunning(win::kTimerHover));
 }
 
+TEST_F(KeyDefinePageTest, HoverTimerTicksOnlyWhileThePageIsShown) {
+  EXPECT_TRUE(page_->TimerRunning(win::kTimerHover));
+  page_->ShowPage(false);  // another tab
+  EXPECT_FALSE(page_->TimerRunning(win::kTimerHover));
+  page_->ShowPage(true);
+  EXPECT_TRUE(page_->TimerRunning(win::kTimerHover));
+  host_.window.hide();  // the window in the tray
+  EXPECT_FALSE(page_->TimerRunning(win::kTimerHover));
+  host_.window.show();
+  EXPECT_TRUE(page_->TimerRunning(win::kTimerHover));
+  // Stopped by the apply, showing the page does not start it.
+  page_->StopHoverTimer();
+  page_->ShowPage(false);
+  page_->ShowPage(true);
+  EXPECT_FALSE(page_->TimerRunning(win::kTimerHover));
+  page_->StartHoverTimer();
+  EXPECT_TRUE(page_->TimerRunning(win::kTimerHover));
+}
+
 TEST_F(KeyDefinePageTest, Screenshot) {
   Button(3).major = kMajorShortcut;
   Button(3).shortcutModifiers = 0x03;

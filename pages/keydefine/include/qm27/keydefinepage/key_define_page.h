@@ -83,6 +83,7 @@ class CKeyDefineSettingPage : public CHostedPage {
  public:
   // Key button k has control identifier k.
   static constexpr int kButtons = kButtonCount;
+  // The hover timer ticks while the page is shown.
   static constexpr int kHoverPeriodMs = 200;
 
   CKeyDefineSettingPage(const skin::CINIFile& ini, IPageHost& host, QWidget* parent);
@@ -110,6 +111,8 @@ class CKeyDefineSettingPage : public CHostedPage {
   void OnInitDialog() override;
   bool LoadSkin() override;
   MessageResult OnMessage(uint32_t message, WParam wParam, LParam lParam) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void OnKeyButton(int k);
@@ -120,6 +123,7 @@ class CKeyDefineSettingPage : public CHostedPage {
   void WarnSingleLeftButton();
   void ManageMacros();
   void ApplyChoice(uint8_t major, uint8_t minor);
+  void UpdateHoverTimer();
   void OnHoverTick();
   void Highlight(int k);
 
@@ -130,6 +134,7 @@ class CKeyDefineSettingPage : public CHostedPage {
   std::array<CBitmapBtn*, kButtons> keys_{};
   QPointer<QWidget> menu_;
   int current_ = -1;
+  bool hoverWanted_ = false;  // started and not stopped by the apply or a choice
 };
 
 }  // namespace qm27
