@@ -74,7 +74,8 @@ class IKeyDefineUi {
   virtual bool ManageMacros(QWidget* owner, MacroStore& store, int selectedMacro) = 0;
 };
 
-// The program's own menu and dialogs on a skin.
+// The program's own menu and dialogs on a skin. The macro manager entry
+// opens nothing until the macro editor is part of the program.
 std::unique_ptr<IKeyDefineUi> MakeDefaultKeyDefineUi(const skin::CINIFile& ini);
 
 class CKeyDefineSettingPage : public CHostedPage {
