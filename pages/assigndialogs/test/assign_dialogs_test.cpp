@@ -154,6 +154,7 @@ TEST(ShortcutDialog, EnterEscAndSpaceAreCapturedIntoTheKeyBox) {
       Pump();
       EXPECT_TRUE(dialog.isVisible()) << name;
       EXPECT_EQ(dialog.KeyEdit()->text().toStdString(), name);
+      if (qtKey == Qt::Key_Return) SaveScreenshot(dialog, "dialog-shortcut-enter-captured");
     }
     // Space on a focused toggle captures too, and presses nothing.
     dialog.Toggle(ShortcutToggle::kCtrl)->setFocus();

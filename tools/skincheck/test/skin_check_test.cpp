@@ -136,6 +136,12 @@ const std::vector<Fault>& Faults() {
              narrow.save(QString::fromStdString((f->folder_ / "Defualt" / "button_menu_o.png").string())));
        },
        "Defualt: Defualt\\button_menu_o.png: picture is 100x374"},
+      {"sub-menu colour out of range",
+       [](SkinFixture* f) { f->EditKey("FunctionMenu", "SubMenuFaceColor", "300,0,0"); },
+       "FunctionMenu: SubMenuFaceColor: needs a colour R,G,B"},
+      {"sub-menu colour of two numbers",
+       [](SkinFixture* f) { f->EditKey("FunctionMenu", "SubMenuEdgeColor", "10,20"); },
+       "FunctionMenu: SubMenuEdgeColor: needs a colour R,G,B"},
       {"control outside its page",
        [](SkinFixture* f) { f->EditKey("AdvanceSettingPage", "KeyRect_Restore", "900,60,160,32"); },
        "AdvanceSettingPage: KeyRect_Restore: 900,60,160,32 lies outside its window 200,56,760,180"},
@@ -170,7 +176,7 @@ TEST_P(OneFault, IsReportedOnItsOwnLine) {
   EXPECT_EQ(report.problems[0].Line().rfind(fault.expectedLine, 0), 0u) << Lines(report);
 }
 
-INSTANTIATE_TEST_SUITE_P(BrokenSkin, OneFault, ::testing::Range(0, 15),
+INSTANTIATE_TEST_SUITE_P(BrokenSkin, OneFault, ::testing::Range(0, 17),
                          [](const ::testing::TestParamInfo<int>& info) {
                            std::string name = Faults()[static_cast<size_t>(info.param)].name;
                            for (char& c : name)
