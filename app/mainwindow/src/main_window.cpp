@@ -25,6 +25,7 @@
 #include "qm27/image/device_programming.h"
 #include "qm27/lang/language_strings.h"
 #include "qm27/mainwindow/progress_dlg.h"
+#include "qm27/profiledialogs/profile_dialogs.h"
 #include "qm27/skin/skin_catalogue.h"
 
 namespace qm27 {
@@ -498,12 +499,25 @@ void CQM27TUserToolsDlg::OnButton(uint16_t id) {
       break;
     case kBtnSaveProfile: ExportProfileFile(); break;
     case kBtnCreateProfile:
-    case kBtnModifyProfile:
-      // The profile dialogs open here once they exist; the button shows unpressed again.
-      if (CBitmapBtn* button = Button(static_cast<MainButton>(id))) button->SetCheck(0);
-      break;
+    case kBtnModifyProfile: EditProfileNameAndProgram(id == kBtnCreateProfile); break;
     default: break;
   }
+}
+
+// The dialogs write into the shown working profile on OK; the next apply
+// saves it.
+void CQM27TUserToolsDlg::EditProfileNameAndProgram(bool create) {
+  ProfileRecord& profile = profiles_.current();
+  if (create) {
+    CCreateProfileDialog dialog(ini_, profile.profileName, profile.executionPath, this);
+    dialog.DoModal();
+  } else {
+    CModifyProfileDialog dialog(ini_, profile.profileName, profile.executionPath, this);
+    dialog.DoModal();
+  }
+  // The button shows unpressed again.
+  const MainButton id = create ? kBtnCreateProfile : kBtnModifyProfile;
+  if (CBitmapBtn* button = Button(id)) button->SetCheck(0);
 }
 
 void CQM27TUserToolsDlg::ImportProfileFile() {

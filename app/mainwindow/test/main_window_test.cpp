@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 #include "image_test_util.h"
 #include "qm27/controls/bitmap_btn.h"
+#include "qm27/profiledialogs/profile_dialogs.h"
 #include "qm27/fs/testsupport.h"
 #include "window_harness.h"
 
@@ -299,16 +302,58 @@ TEST(MainWindowButtons, CancelHidesAndKeepsTheEdits) {
   EXPECT_EQ(h.Mouse().CommandsReceived(), commands);
 }
 
-TEST(MainWindowButtons, CreateAndModifyOpenNothingYet) {
+// The create and modify buttons open the profile dialogs on the shown slot;
+// only OK writes, and only that slot's name and program.
+TEST(MainWindowButtons, CreateAndModifyEditTheShownProfilesNameAndProgram) {
   WindowHarness h;
   ASSERT_EQ(h.Start(), StartupStatus::kRunning);
-  const auto before = test::RecordBytes(h.Window().GetProfiles().working[0]);
-  for (MainButton id : {kBtnCreateProfile, kBtnModifyProfile}) {
+  CQM27TUserToolsDlg& w = h.Window();
+  h.Click(kBtnSlot3);
+  Profiles& p = w.GetProfiles();
+  p.working[2].profileName.set(u"Old");
+  const Profiles before = p;
+  // Answers the dialog that comes up with `act`; returns its name box's first text.
+  auto answer = [&](MainButton id, const std::function<void(CProfileEditDialog&)>& act) {
+    QString shown = "(no dialog)";
+    QTimer::singleShot(0, &w, [&] {
+      auto* dialog = qobject_cast<CProfileEditDialog*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->NameEdit()) return;
+      shown = dialog->NameEdit()->text();
+      act(*dialog);
+    });
     h.Click(id);
-    EXPECT_EQ(h.Window().Button(id)->GetCheck(), 0);
-  }
-  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  EXPECT_EQ(test::RecordBytes(h.Window().GetProfiles().working[0]), before);
+    EXPECT_EQ(w.Button(id)->GetCheck(), 0);
+    return shown;
+  };
+  auto type = [](QLineEdit* edit, const QString& text) {
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  };
+  EXPECT_EQ(answer(kBtnModifyProfile,
+                   [&](CProfileEditDialog& d) {
+                     type(d.NameEdit(), "Changed");
+                     QTest::mouseClick(d.CancelButton(), Qt::LeftButton, {},
+                                       d.CancelButton()->rect().center());
+                   }),
+            "Old");
+  EXPECT_EQ(test::RecordBytes(p.working[2]), test::RecordBytes(before.working[2]));
+  EXPECT_EQ(answer(kBtnCreateProfile,
+                   [&](CProfileEditDialog& d) {
+                     type(d.NameEdit(), "Racing");
+                     type(d.PathEdit(), "/usr/games/racer");
+                     QTest::mouseClick(d.OkButton(), Qt::LeftButton, {}, d.OkButton()->rect().center());
+                   }),
+            "");
+  EXPECT_EQ(p.working[2].profileName.get(), u"Racing");
+  EXPECT_EQ(p.working[2].executionPath.get(), u"/usr/games/racer");
+  EXPECT_EQ(answer(kBtnModifyProfile,
+                   [&](CProfileEditDialog& d) {
+                     QTest::mouseClick(d.OkButton(), Qt::LeftButton, {}, d.OkButton()->rect().center());
+                   }),
+            "Racing");
+  EXPECT_EQ(p.working[2].profileName.get(), u"Racing");
+  for (int slot : {0, 1, 3})
+    EXPECT_EQ(test::RecordBytes(p.working[slot]), test::RecordBytes(before.working[slot])) << slot;
 }
 
 TEST(MainWindowFiles, SaveWritesTheShownProfileAndLoadReadsAFileOverIt) {

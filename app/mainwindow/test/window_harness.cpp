@@ -1,5 +1,8 @@
 #include "window_harness.h"
 
+#include "qm27/keydefinepage/key_define_page.h"
+#include "qm27/mousepicturepage/mouse_picture_page.h"
+
 #include <QTest>
 #include <QThread>
 
@@ -96,6 +99,16 @@ const PageTable& RecordingPageTable() {
   return table;
 }
 
+const PageTable& KeyDefinePageTable() {
+  static const PageTable table = [] {
+    PageTable t = RecordingPageTable();
+    t[static_cast<size_t>(PageRole::kKeyDefine)] = &MakePage<CKeyDefineSettingPage>;
+    t[static_cast<size_t>(PageRole::kMousePicture)] = &MakePage<CMousePicturePage>;
+    return t;
+  }();
+  return table;
+}
+
 PageRecord& PageLog(PageRole role) { return Logs()[role]; }
 
 MacroStore& PageMacros() {
@@ -123,6 +136,8 @@ WindowHarness::WindowHarness(HarnessSettings settings) : settings_(settings) {
   if (settings_.skinFile) {
     fs::create_symlink(runtime / "Setup.ini", appFolder_ / "Setup.ini");
     fs::create_directory_symlink(runtime / "Skin", appFolder_ / "Skin");
+    // The function menu's pictures.
+    fs::create_directory_symlink(runtime / "Defualt", appFolder_ / "Defualt");
   }
   if (settings_.languageFile) fs::create_symlink(runtime / "Language.xml", appFolder_ / "Language.xml");
   pointer_ = std::make_shared<MemoryPointerSystem>();
@@ -186,7 +201,7 @@ StartupStatus WindowHarness::Start(bool startHidden) {
     return comm;
   };
   options.tickCount = [this] { return tick; };
-  options.pages = &RecordingPageTable();
+  options.pages = settings_.pages ? settings_.pages : &RecordingPageTable();
   // The desktop the tests run on has no say in which profile is active.
   options.makeForegroundProbe = [] { return std::unique_ptr<foreground::IForegroundProbe>(); };
   if (adjustOptions) adjustOptions(options);

@@ -54,6 +54,8 @@ struct PageRecord {
 };
 // The recording pages' table, and what each recorded (reset by the harness).
 const PageTable& RecordingPageTable();
+// The same with the real key define and mouse picture pages.
+const PageTable& KeyDefinePageTable();
 PageRecord& PageLog(PageRole role);
 // The store the recording key define page hands to the apply.
 MacroStore& PageMacros();
@@ -70,7 +72,8 @@ struct HarnessSettings {
   bool startMouse = true;
   bool skinFile = true;
   bool languageFile = true;
-  int replyTimeoutMs = 300;  // short, so a dropped reply costs little
+  int replyTimeoutMs = 300;          // short, so a dropped reply costs little
+  const PageTable* pages = nullptr;  // null: the recording pages
 };
 
 class WindowHarness {

@@ -16,7 +16,10 @@
 
 #include "mouse_fixture.h"
 #include "private_x_server.h"
+#include "qm27/buttons/button_catalogue.h"
 #include "qm27/controls/bitmap_btn.h"
+#include "qm27/funcmenu/bmp_menu.h"
+#include "qm27/keydefinepage/key_define_page.h"
 #include "qm27/fs/testsupport.h"
 #include "qm27/mainwindow/progress_dlg.h"
 #include "window_harness.h"
@@ -88,6 +91,59 @@ TEST(MainWindowOnX11, TabsAndApplyByRealClicks) {
   EXPECT_TRUE(h.Messages().empty());
   EXPECT_TRUE(test::FlashEquals(h.Mouse(), w.Image()));
   EXPECT_EQ(h.Mouse().State().dpiSteps[1], 3);
+}
+
+// The function menu on a real window system: opened by clicking a key
+// button, its entries and a sub-menu's entry clicked, the choice in the
+// mouse's flash after Apply.
+TEST(MainWindowOnX11, FunctionMenuByRealClicks) {
+  if (!g_haveDisplay) GTEST_SKIP() << "no Xvfb or xdotool";
+  test::HarnessSettings settings;
+  settings.pages = &test::KeyDefinePageTable();
+  test::WindowHarness h(settings);
+  ASSERT_EQ(h.Start(), StartupStatus::kRunning);
+  CQM27TUserToolsDlg& w = h.Window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 15000));
+  auto* page = qobject_cast<CKeyDefineSettingPage*>(w.FindPage(PageRole::kKeyDefine));
+  ASSERT_NE(page, nullptr);
+  const ProfileRecord& working = w.GetProfiles().working[0];
+  auto openMenu = [&](int k) -> CBmpMenu* {
+    if (!ClickOn(page->KeyButton(k))) return nullptr;
+    test::WaitFor([&] { return page->Menu() && page->Menu()->isVisible(); });
+    auto* menu = qobject_cast<CBmpMenu*>(page->Menu());
+    return menu && QTest::qWaitForWindowExposed(menu, 5000) ? menu : nullptr;
+  };
+
+  CBmpMenu* menu = openMenu(6);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(ClickOn(menu->EntryButton(kMajorOff - 1)));
+  EXPECT_TRUE(test::WaitFor([&] { return working.buttons[6].major == kMajorOff; }));
+  EXPECT_TRUE(test::WaitFor([&] { return page->Menu() == nullptr; }));
+
+  menu = openMenu(6);
+  ASSERT_NE(menu, nullptr);
+  // Resting on the media entry opens its sub-menu.
+  const QPoint media = menu->EntryButton(kMajorMedia - 1)->mapToGlobal(QPoint(20, 8));
+  ASSERT_TRUE(RunXdotool({"mousemove", "--sync", QString::number(media.x()), QString::number(media.y())}));
+  ASSERT_TRUE(test::WaitFor([&] { return page->Menu() && menu->OpenSubMenu(); }));
+  CSubBmpMenu* sub = menu->OpenSubMenu();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(sub, 5000));
+  test::Pump(std::chrono::milliseconds(100));
+  SaveScreen("x11-function-menu");
+  // Straight across into the sub-menu, then down to its Stop entry.
+  const QPoint stop = sub->EntryButton(4)->mapToGlobal(sub->EntryButton(4)->rect().center());
+  ASSERT_TRUE(RunXdotool({"mousemove", "--sync", QString::number(stop.x()), QString::number(media.y())}));
+  ASSERT_TRUE(ClickOn(sub->EntryButton(4)));
+  EXPECT_TRUE(test::WaitFor([&] {
+    return working.buttons[6].major == kMajorMedia && working.buttons[6].minor == kMinorMediaStop;
+  }));
+
+  ASSERT_TRUE(ClickOn(w.Button(kBtnApply)));
+  ASSERT_TRUE(test::WaitFor([&] { return w.LastProgressDialog() && w.LastProgressDialog()->Closed(); }));
+  EXPECT_TRUE(h.Messages().empty());
+  const std::vector<uint8_t> settingsPage = h.Mouse().FlashPage(kSettingsPageNumber);
+  EXPECT_EQ(settingsPage[2 * 6], 0xB7);  // consumer usage 0x00B7: stop
+  EXPECT_EQ(settingsPage[2 * 6 + 1], 0x20);
 }
 
 }  // namespace

@@ -227,6 +227,7 @@ class CQM27TUserToolsDlg : public win::Window<QDialog>, public IPageHost {
   void CheckForegroundProgram();
   void HandleForegroundNotices();
   void OnModeChange();
+  void EditProfileNameAndProgram(bool create);
   void ImportProfileFile();
   void ExportProfileFile();
   void CloseKeyDefineMenu();
