@@ -132,6 +132,12 @@ void CListBoxEx::SetColors(QColor background, QColor highlight) {
   viewport()->update();
 }
 
+void CListBoxEx::SetTextColors(QColor text, QColor highlightedText) {
+  textColor_ = text;
+  highlightTextColor_ = highlightedText;
+  viewport()->update();
+}
+
 void CListBoxEx::ApplyBackground() {
   QPalette p = palette();
   for (auto group : {QPalette::Active, QPalette::Inactive}) p.setColor(group, QPalette::Base, background_);

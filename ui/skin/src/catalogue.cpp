@@ -125,6 +125,8 @@ constexpr std::array<std::string_view, 26> kMacroManagerDialogKeys = {kWindowsRe
                                                                       kMacroKeyDownImage,
                                                                       kMacroKeyUpImage,
                                                                       kMacroKeyDelayImage};
+constexpr std::array<std::string_view, 4> kMacroManagerDialogOptionalKeys = {
+    kListBackgroundColor, kListHighlightColor, kListTextColor, kListHighlightTextColor};
 
 const std::array<SkinSection, 17> kSections = {{
     {kSectionMainWindow, BaseKeySet::None, kMainWindowKeys},
@@ -161,6 +163,11 @@ std::string KeyDPILevelName(int level, int value) { return Format("KeyDPILevel%d
 std::span<const std::string_view> PageBaseKeys() { return kPageBase; }
 std::span<const std::string_view> DialogBaseKeys() { return kDialogBase; }
 std::span<const SkinSection> SkinSections() { return kSections; }
+
+std::span<const std::string_view> OptionalSectionKeys(std::string_view section) {
+  if (section == kSectionMacroManagerDialog) return kMacroManagerDialogOptionalKeys;
+  return {};
+}
 
 std::vector<std::string> ExpandedSectionKeys(std::string_view section) {
   std::vector<std::string> keys;

@@ -45,5 +45,14 @@ TEST(SkinCatalogue, SectionsAndTheirKeys) {
   EXPECT_TRUE(ExpandedSectionKeys("NoSuchSection").empty());
 }
 
+TEST(SkinCatalogue, OptionalKeysAreNotRequired) {
+  const auto optional = OptionalSectionKeys(kSectionMacroManagerDialog);
+  ASSERT_EQ(optional.size(), 4u);
+  const auto required = ExpandedSectionKeys(kSectionMacroManagerDialog);
+  for (std::string_view key : optional) EXPECT_FALSE(Has(required, key)) << key;
+  EXPECT_TRUE(OptionalSectionKeys(kSectionMainWindow).empty());
+  EXPECT_TRUE(OptionalSectionKeys("NoSuchSection").empty());
+}
+
 }  // namespace
 }  // namespace qm27::skin

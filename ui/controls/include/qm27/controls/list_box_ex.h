@@ -51,6 +51,8 @@ class CListBoxEx : public win::Window<QListWidget> {
   void SetColors(uint32_t backgroundColorRef, uint32_t highlightColorRef);
   void SetColors(QColor background, QColor highlight);
   static QColor FromColorRef(uint32_t colorRef);
+  // Text of the rows and of the selected row (the desktop's colours until set).
+  void SetTextColors(QColor text, QColor highlightedText);
 
   // The in-place editor.
   void StartEdit(int row);
