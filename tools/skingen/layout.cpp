@@ -526,6 +526,13 @@ Window MacroDialog() {
   w.pictures.push_back({"MacroKeyDownImage", "Skin\\macro_key_down.png", PictureKind::IconKeyDown, {}});
   w.pictures.push_back({"MacroKeyUpImage", "Skin\\macro_key_up.png", PictureKind::IconKeyUp, {}});
   w.pictures.push_back({"MacroKeyDelayImage", "Skin\\macro_delay.png", PictureKind::IconDelay, {}});
+  // The lists in the dark palette: rows on the field colour, the chosen row
+  // in the accent.
+  const auto hex = [](const QColor& c) { return c.name().mid(1).toUpper().toStdString(); };
+  w.values.push_back({"ListBackgroundColor", hex(kField)});
+  w.values.push_back({"ListHighlightColor", hex(kAccent)});
+  w.values.push_back({"ListTextColor", hex(kText)});
+  w.values.push_back({"ListHighlightTextColor", hex(kOnAccent)});
   return w;
 }
 

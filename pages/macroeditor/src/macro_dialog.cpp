@@ -137,6 +137,7 @@ void CMacroDialog::CreateLists() {
     auto* box = new CListBoxEx(this);
     box->Create(ReadRect(names ? skin::kMacroNameListRect : skin::kKeySequenceListRect),
                 names ? kIdNameList : kIdSequenceList);
+    box->setFrameShape(QFrame::NoFrame);  // the skin draws the lists' frames
     box->SetColors(background, highlight);
     box->SetTextColors(text.value_or(box->TextColor()), highlightText.value_or(box->HighlightTextColor()));
     *list = box;

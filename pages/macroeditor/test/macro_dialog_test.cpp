@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <vector>
@@ -558,6 +559,55 @@ TEST_F(MacroDialogTest, OkSavesTheMacroFile) {
   ASSERT_EQ(file.size(), sizeof(MacroStore));
   EXPECT_EQ(std::memcmp(file.data(), &store_, sizeof store_), 0);
   EXPECT_EQ(EventsOf(store_.macros[0]), (std::vector<Event>{{0x70, 0}}));
+}
+
+// The macro manager's section of the default skin in a file of its own,
+// pictures by absolute path, without the lines `drop` starts with.
+skin::CINIFile MacroSectionOnly(const std::filesystem::path& folder, const std::string& drop) {
+  std::ifstream in(testing::DefaultSkinFolder() / "Setup.ini");
+  std::ofstream out(folder / "Setup.ini");
+  bool inSection = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with('[')) inSection = line == "[MacroManagerDialog]";
+    if (!inSection || (!drop.empty() && line.starts_with(drop))) continue;
+    const auto eq = line.find('=');
+    if (eq != std::string::npos && line.ends_with(".png")) {
+      std::string value = line.substr(eq + 1);
+      std::replace(value.begin(), value.end(), '\\', '/');
+      line = line.substr(0, eq + 1) + (testing::DefaultSkinFolder() / value).string();
+    }
+    out << line << '\n';
+  }
+  return skin::CINIFile(folder / "Setup.ini");
+}
+
+TEST_F(MacroDialogTest, ListColoursComeFromTheSkinOrAreWhiteAndYellowishBlue) {
+  struct Case {
+    const char* name;
+    std::string drop;
+    QColor background, highlight;
+  };
+  const Case cases[] = {
+      {"default skin", "", QColor(0x11, 0x13, 0x17), QColor(0xFF, 0x6A, 0x2B)},
+      {"no colour keys", "List", QColor(0xFF, 0xFF, 0xFF), QColor(0x0E, 0xC8, 0xF9)},
+  };
+  for (const Case& c : cases) {
+    testing::TempFolder folder;
+    CMacroDialog dialog(MacroSectionOnly(folder.path(), c.drop), store_, -1, profiles_, &owner_);
+    QTimer::singleShot(0, &dialog, [&] { dialog.done(win::kIdCancel); });
+    dialog.DoModal();
+    ASSERT_TRUE(dialog.SkinLoaded()) << c.name;
+    for (const CListBoxEx* list : {dialog.NameList(), dialog.SequenceList()}) {
+      EXPECT_EQ(list->BackgroundColor(), c.background) << c.name;
+      EXPECT_EQ(list->HighlightColor(), c.highlight) << c.name;
+    }
+    if (c.drop.empty()) {
+      EXPECT_EQ(dialog.NameList()->TextColor(), QColor(0xE8, 0xEA, 0xF0));
+      EXPECT_EQ(dialog.NameList()->HighlightTextColor(), QColor(0x14, 0x16, 0x1B));
+    } else {
+      EXPECT_EQ(dialog.NameList()->TextColor(), CListBoxEx().TextColor()) << "the desktop's";
+    }
+  }
 }
 
 TEST_F(MacroDialogTest, ScreenshotsWhileRecording) {
