@@ -405,6 +405,31 @@ TEST_F(MacroDialogTest, NamesThatAlreadyClashAreNoConflictUntilRenamed) {
   EXPECT_EQ(store_.macroCount.get(), 2u);
 }
 
+TEST_F(MacroDialogTest, ARenameConflictStopsTheSwitchesAndStart) {
+  Store({Macro(u"Alpha"), Macro(u"Beta", {{'A', 0}})});
+  struct Case {
+    const char* name;
+    std::function<CBitmapBtn*(CMacroDialog&)> button;
+  };
+  const Case cases[] = {{"delay switch", [](CMacroDialog& d) { return d.DelaySwitch(); }},
+                        {"loop switch", [](CMacroDialog& d) { return d.LoopSwitch(); }},
+                        {"start", [](CMacroDialog& d) { return d.StartButton(); }}};
+  Run(1, [&](CMacroDialog& d) {
+    for (const Case& c : cases) {
+      Rename(d.NameList(), 1, "ALPHA");
+      const auto warning = AnswerNextModal(&d, CloseWithOk);
+      Click(c.button(d));
+      EXPECT_EQ(*warning, "MacroListRenameWarningDialog") << c.name;
+      EXPECT_EQ(d.NameList()->item(1)->text(), "Beta") << c.name;
+      EXPECT_FALSE(d.DelaySwitch()->GetCheck()) << c.name;
+      EXPECT_FALSE(d.LoopSwitch()->GetCheck()) << c.name;
+      EXPECT_FALSE(d.IsRecording()) << c.name;
+      EXPECT_EQ(d.Macros()[1].eventCount.get(), 1u) << c.name;
+    }
+    Click(d.CancelButton());
+  });
+}
+
 TEST_F(MacroDialogTest, ChoosingAnotherRowKeepsARename) {
   Store({Macro(u"Alpha"), Macro(u"Beta")});
   Run(0, [](CMacroDialog& d) {
@@ -608,6 +633,25 @@ TEST_F(MacroDialogTest, ListColoursComeFromTheSkinOrAreWhiteAndYellowishBlue) {
       EXPECT_EQ(dialog.NameList()->TextColor(), CListBoxEx().TextColor()) << "the desktop's";
     }
   }
+}
+
+TEST_F(MacroDialogTest, AConfigFolderThatCannotBeMadeIsReportedAndNothingIsSaved) {
+  testing::TempFolder data;
+  std::ofstream(data.path() / "Vavivi rozer") << "a file where the folder should be";
+  testing::ScopedEnv home("QM27T_DATA_HOME", data.path().c_str());
+  Store({Macro(u"One")});
+  QTimer::singleShot(0, [] {
+    auto* d = qobject_cast<CMacroDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    Click(d->DeleteButton());
+    Click(d->OkButton());
+  });
+  std::vector<std::string> messages;
+  EXPECT_EQ(RunMacroManager(testing::DefaultSkin(), store_, 0, profiles_, &owner_,
+                            [&](const std::string& text) { messages.push_back(text); }),
+            win::kIdOk);
+  EXPECT_EQ(messages, std::vector<std::string>{"创建Config数据文件失败！"});
+  EXPECT_EQ(store_.macroCount.get(), 0u);  // the working store took the change
 }
 
 TEST_F(MacroDialogTest, ScreenshotsWhileRecording) {
