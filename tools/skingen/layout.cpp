@@ -533,6 +533,7 @@ Window MacroDialog() {
   w.values.push_back({"ListHighlightColor", hex(kAccent)});
   w.values.push_back({"ListTextColor", hex(kText)});
   w.values.push_back({"ListHighlightTextColor", hex(kOnAccent)});
+  w.values.push_back({"ListDisabledColor", hex(kPanel)});
   return w;
 }
 

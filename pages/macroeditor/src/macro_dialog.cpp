@@ -132,6 +132,7 @@ void CMacroDialog::CreateLists() {
                                .value_or(CListBoxEx::FromColorRef(kDefaultListHighlight));
   const auto text = ReadColour(Ini(), Section(), skin::kListTextColor);
   const auto highlightText = ReadColour(Ini(), Section(), skin::kListHighlightTextColor);
+  const auto disabled = ReadColour(Ini(), Section(), skin::kListDisabledColor);
   for (CListBoxEx** list : {&nameList_, &sequenceList_}) {
     const bool names = list == &nameList_;
     auto* box = new CListBoxEx(this);
@@ -140,6 +141,7 @@ void CMacroDialog::CreateLists() {
     box->setFrameShape(QFrame::NoFrame);  // the skin draws the lists' frames
     box->SetColors(background, highlight);
     box->SetTextColors(text.value_or(box->TextColor()), highlightText.value_or(box->HighlightTextColor()));
+    if (disabled) box->SetDisabledBackground(*disabled);
     *list = box;
   }
   nameList_->SetEditable(true);

@@ -629,8 +629,12 @@ TEST_F(MacroDialogTest, ListColoursComeFromTheSkinOrAreWhiteAndYellowishBlue) {
     if (c.drop.empty()) {
       EXPECT_EQ(dialog.NameList()->TextColor(), QColor(0xE8, 0xEA, 0xF0));
       EXPECT_EQ(dialog.NameList()->HighlightTextColor(), QColor(0x14, 0x16, 0x1B));
+      EXPECT_EQ(dialog.NameList()->palette().color(QPalette::Disabled, QPalette::Base),
+                QColor(0x1C, 0x1F, 0x26));
     } else {
       EXPECT_EQ(dialog.NameList()->TextColor(), CListBoxEx().TextColor()) << "the desktop's";
+      EXPECT_EQ(dialog.NameList()->palette().color(QPalette::Disabled, QPalette::Base),
+                QColor(0xB4, 0xB4, 0xB4));
     }
   }
 }

@@ -138,10 +138,17 @@ void CListBoxEx::SetTextColors(QColor text, QColor highlightedText) {
   viewport()->update();
 }
 
+void CListBoxEx::SetDisabledBackground(QColor background) {
+  disabledBackground_ = background;
+  ApplyBackground();
+  viewport()->update();
+}
+
 void CListBoxEx::ApplyBackground() {
   QPalette p = palette();
   for (auto group : {QPalette::Active, QPalette::Inactive}) p.setColor(group, QPalette::Base, background_);
-  p.setColor(QPalette::Disabled, QPalette::Base, kInactiveBorder);
+  p.setColor(QPalette::Disabled, QPalette::Base,
+             disabledBackground_.isValid() ? disabledBackground_ : kInactiveBorder);
   setPalette(p);
 }
 

@@ -125,8 +125,8 @@ constexpr std::array<std::string_view, 26> kMacroManagerDialogKeys = {kWindowsRe
                                                                       kMacroKeyDownImage,
                                                                       kMacroKeyUpImage,
                                                                       kMacroKeyDelayImage};
-constexpr std::array<std::string_view, 4> kMacroManagerDialogOptionalKeys = {
-    kListBackgroundColor, kListHighlightColor, kListTextColor, kListHighlightTextColor};
+constexpr std::array<std::string_view, 5> kMacroManagerDialogOptionalKeys = {
+    kListBackgroundColor, kListHighlightColor, kListTextColor, kListHighlightTextColor, kListDisabledColor};
 
 const std::array<SkinSection, 17> kSections = {{
     {kSectionMainWindow, BaseKeySet::None, kMainWindowKeys},

@@ -47,7 +47,7 @@ TEST(SkinCatalogue, SectionsAndTheirKeys) {
 
 TEST(SkinCatalogue, OptionalKeysAreNotRequired) {
   const auto optional = OptionalSectionKeys(kSectionMacroManagerDialog);
-  ASSERT_EQ(optional.size(), 4u);
+  ASSERT_EQ(optional.size(), 5u);
   const auto required = ExpandedSectionKeys(kSectionMacroManagerDialog);
   for (std::string_view key : optional) EXPECT_FALSE(Has(required, key)) << key;
   EXPECT_TRUE(OptionalSectionKeys(kSectionMainWindow).empty());

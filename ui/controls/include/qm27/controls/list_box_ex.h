@@ -53,6 +53,8 @@ class CListBoxEx : public win::Window<QListWidget> {
   static QColor FromColorRef(uint32_t colorRef);
   // Text of the rows and of the selected row (the desktop's colours until set).
   void SetTextColors(QColor text, QColor highlightedText);
+  // Behind a disabled list (the desktop's inactive border colour until set).
+  void SetDisabledBackground(QColor background);
 
   // The in-place editor.
   void StartEdit(int row);
@@ -101,6 +103,7 @@ class CListBoxEx : public win::Window<QListWidget> {
   QColor highlightTextColor_;
   QColor highlightColor_;
   QColor background_;
+  QColor disabledBackground_;
   std::array<QPixmap, 3> icons_;
 };
 

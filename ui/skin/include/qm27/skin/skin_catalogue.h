@@ -140,11 +140,13 @@ inline constexpr std::string_view kMacroKeyUpImage = "MacroKeyUpImage";
 inline constexpr std::string_view kMacroKeyDelayImage = "MacroKeyDelayImage";
 // Optional colours of the macro manager's two lists, hex RRGGBB ("1C1F26",
 // "#1C1F26" or "0x1C1F26"). Without them the lists are white with a
-// selection of red 0x0E, green 0xC8, blue 0xF9, in the desktop's text colours.
+// selection of red 0x0E, green 0xC8, blue 0xF9, in the desktop's text colours,
+// and the desktop's inactive border colour behind a disabled list.
 inline constexpr std::string_view kListBackgroundColor = "ListBackgroundColor";
 inline constexpr std::string_view kListHighlightColor = "ListHighlightColor";
 inline constexpr std::string_view kListTextColor = "ListTextColor";
 inline constexpr std::string_view kListHighlightTextColor = "ListHighlightTextColor";
+inline constexpr std::string_view kListDisabledColor = "ListDisabledColor";  // behind a disabled list
 
 // Pattern keys formatted with their index.
 std::string KeyWindowRectName(int button);          // "KeyWindowRect_%d", button 0..8
