@@ -170,6 +170,10 @@ class Checker {
     }
     for (const std::string& key : keys)
       if (!Value(catalogue.name, key)) Add(section.name, key, "missing");
+    // Optional keys may be left out, but what is there must be a colour.
+    for (std::string_view key : skin::OptionalSectionKeys(catalogue.name))
+      if (const auto value = Value(catalogue.name, key); value && !skin::ParseColourValue(*value))
+        Add(section.name, std::string(key), "needs a colour as hex RRGGBB");
 
     FindFrame(section);
     // Rectangles first: picture sizes may depend on them.

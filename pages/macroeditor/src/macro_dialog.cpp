@@ -26,17 +26,11 @@ constexpr uint32_t kLeftButtonCode = 1;
 constexpr uint32_t kRightButtonCode = 2;
 constexpr uint32_t kMiddleButtonCode = 4;
 
-// A skin colour written as hex RRGGBB, with or without "#" or "0x".
+// A colour of the section; none when the skin leaves it out.
 std::optional<QColor> ReadColour(const skin::CINIFile& ini, std::string_view section, std::string_view key) {
-  QString text = QString::fromStdU16String(ini.ReadString(section, key)).trimmed();
-  if (text.startsWith(u'#'))
-    text.remove(0, 1);
-  else if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-    text.remove(0, 2);
-  bool ok = false;
-  const uint value = text.toUInt(&ok, 16);
-  if (text.size() != 6 || !ok) return std::nullopt;
-  return QColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
+  const std::optional<uint32_t> rgb = skin::ParseColourValue(ini.ReadString(section, key));
+  if (!rgb) return std::nullopt;
+  return QColor((*rgb >> 16) & 0xFF, (*rgb >> 8) & 0xFF, *rgb & 0xFF);
 }
 
 // Keys the dialog never acts on: they would press a button or end the
