@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cstring>
@@ -31,6 +32,22 @@ std::optional<QColor> ReadColour(const skin::CINIFile& ini, std::string_view sec
   const std::optional<uint32_t> rgb = skin::ParseColourValue(ini.ReadString(section, key));
   if (!rgb) return std::nullopt;
   return QColor((*rgb >> 16) & 0xFF, (*rgb >> 8) & 0xFF, *rgb & 0xFF);
+}
+
+// A list in the skin's own colours gets a slim scroll bar in them too,
+// rather than the desktop's light one.
+void StyleScrollBar(CListBoxEx& list, const QColor& background) {
+  const QColor text = list.TextColor();
+  const QColor handle =
+      QColor::fromRgbF((text.redF() + background.redF()) / 2, (text.greenF() + background.greenF()) / 2,
+                       (text.blueF() + background.blueF()) / 2);
+  list.verticalScrollBar()->setStyleSheet(
+      QStringLiteral("QScrollBar:vertical { background: %1; width: 10px; margin: 0; }"
+                     "QScrollBar::handle:vertical { background: %2; min-height: 24px; border-radius: 3px;"
+                     " margin: 2px; }"
+                     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                     "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+          .arg(background.name(), handle.name()));
 }
 
 // Keys the dialog never acts on: they would press a button or end the
@@ -127,6 +144,7 @@ void CMacroDialog::CreateLists() {
   const auto text = ReadColour(Ini(), Section(), skin::kListTextColor);
   const auto highlightText = ReadColour(Ini(), Section(), skin::kListHighlightTextColor);
   const auto disabled = ReadColour(Ini(), Section(), skin::kListDisabledColor);
+  const auto skinBackground = ReadColour(Ini(), Section(), skin::kListBackgroundColor);
   for (CListBoxEx** list : {&nameList_, &sequenceList_}) {
     const bool names = list == &nameList_;
     auto* box = new CListBoxEx(this);
@@ -136,6 +154,7 @@ void CMacroDialog::CreateLists() {
     box->SetColors(background, highlight);
     box->SetTextColors(text.value_or(box->TextColor()), highlightText.value_or(box->HighlightTextColor()));
     if (disabled) box->SetDisabledBackground(*disabled);
+    if (skinBackground) StyleScrollBar(*box, *skinBackground);
     *list = box;
   }
   nameList_->SetEditable(true);

@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -625,6 +626,8 @@ TEST_F(MacroDialogTest, ListColoursComeFromTheSkinOrAreWhiteAndYellowishBlue) {
     for (const CListBoxEx* list : {dialog.NameList(), dialog.SequenceList()}) {
       EXPECT_EQ(list->BackgroundColor(), c.background) << c.name;
       EXPECT_EQ(list->HighlightColor(), c.highlight) << c.name;
+      EXPECT_EQ(list->verticalScrollBar()->styleSheet().isEmpty(), !c.drop.empty())
+          << c.name << ": a slim scroll bar only in the skin's colours";
     }
     if (c.drop.empty()) {
       EXPECT_EQ(dialog.NameList()->TextColor(), QColor(0xE8, 0xEA, 0xF0));
@@ -677,6 +680,19 @@ TEST_F(MacroDialogTest, ScreenshotsWhileRecording) {
     Key(d, Qt::Key_Control, true);
     EXPECT_EQ(d.Macros()[1].eventCount.get(), 6u);
     testing::SaveScreenshot(d, "macro-editor-recording");
+    // A full macro: the forty-first event is not taken.
+    for (int i = 0; i < 17; ++i) {
+      now_ += 30;
+      Key(d, static_cast<Qt::Key>(Qt::Key_A + i));
+      now_ += 60;
+      Key(d, static_cast<Qt::Key>(Qt::Key_A + i), true);
+    }
+    EXPECT_EQ(d.Macros()[1].eventCount.get(), 40u);
+    const int rows = d.SequenceList()->count();
+    Key(d, Qt::Key_Z);
+    EXPECT_EQ(d.Macros()[1].eventCount.get(), 40u);
+    EXPECT_EQ(d.SequenceList()->count(), rows);
+    testing::SaveScreenshot(d, "macro-editor-full");
     Click(d.StopButton());
     Click(d.OkButton());
   });
