@@ -12,6 +12,7 @@ packages=(
   fonts-dejavu-core fonts-wqy-microhei
   xvfb xauth openbox trayer xdotool x11-utils
   qemu-system-x86 busybox-static cpio udev
+  dpkg-dev file
 )
 
 SUDO=""

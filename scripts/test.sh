@@ -13,6 +13,8 @@ bash scripts/tmp-check.sh ctest --test-dir build -j "$jobs" --output-on-failure 
 # Each case of the hidraw tests in the VM (label "vm") and the VM's figures.
 grep -hE '^vm-figure:|^\[ +(OK|FAILED) +\] GadgetMouse\.|^vm: VM run took' \
   build/Testing/Temporary/LastTest.log || true
+# The Debian package: built, installed, run on a virtual mouse, removed.
+bash scripts/tmp-check.sh bash scripts/package-check.sh build
 
 bash scripts/build.sh asan
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

@@ -6,6 +6,7 @@
 #include "qm27/controls/list_box_ex.h"
 #include "qm27/controls/page_dialog.h"
 #include "qm27/controls/png_slider.h"
+#include "qm27/funcmenu/bmp_menu.h"
 #include "qm27/skin/ini_file.h"
 #include "qm27/lang/language_strings.h"
 #include "qm27/skin/skin_catalogue.h"
@@ -274,7 +275,7 @@ class GalleryMain : public QWidget {
 };
 
 // The function menu: the main column from the "Defualt" pictures with the
-// program's captions, and one sub-menu drawn the way the menu code draws it.
+// program's captions, and one sub-menu drawn by the menu code in the skin's colours.
 class GalleryMenu : public QWidget {
  public:
   explicit GalleryMenu(const std::filesystem::path& folder, QWidget* parent = nullptr) : QWidget(parent) {
@@ -293,17 +294,9 @@ class GalleryMenu : public QWidget {
     }
     // Sub-menu of "Media", beside its entry.
     const int count = 8;
-    QImage normal(width, 17 * count + 2, QImage::Format_RGB32),
-        highlight(normal.size(), QImage::Format_RGB32);
-    const QColor orange(245, 141, 7), grey(51, 51, 51);
-    normal.fill(orange);
-    highlight.fill(orange);
-    QPainter(&normal).fillRect(normal.rect().adjusted(1, 1, -1, -1), grey);
-    {
-      QPainter p(&highlight);
-      p.fillRect(highlight.rect().adjusted(1, 1, -1, -1), grey);
-      p.fillRect(highlight.rect().adjusted(2, 2, -2, -2), orange);
-    }
+    const SubMenuColours colours = ReadSubMenuColours(skin::CINIFile(folder / "Setup.ini"));
+    const QImage normal = SubMenuNormalPicture(colours, width, count);
+    const QImage highlight = SubMenuHighlightPicture(colours, width, count);
     for (int i = 0; i < count; ++i) {
       const QRect r(0, 17 * i, width, 17);
       auto* button = new CBitmapBtn(this, 100 + i);

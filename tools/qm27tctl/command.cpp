@@ -86,13 +86,8 @@ int ExitCodeOf(LinkFailure failure) {
 }
 
 int FailLink(const std::string& what, LinkFailure failure) {
-  // The project's udev rule grants the seat's user access to every hidraw
-  // node that carries the mouse's vendor collection.
-  static const char kUdevHint[] =
-      "; install the udev rule: sudo cp data/udev/70-qm27t.rules /etc/udev/rules.d/ && "
-      "sudo udevadm control --reload && sudo udevadm trigger";
   std::string message = (what.empty() ? "" : what + ": ") + LinkFailureText(failure);
-  if (failure == LinkFailure::kNoPermission) message += kUdevHint;
+  if (failure == LinkFailure::kNoPermission) message += "; " + UdevRuleHint();
   return Fail(ExitCodeOf(failure), message);
 }
 

@@ -72,6 +72,7 @@ class Checker {
     for (const skin::SkinSection& section : skin::SkinSections()) CheckSection(section);
     CheckTabsAndPages();
     CheckMenuPictures();
+    CheckOptionalColours();
     return std::move(report_);
   }
 
@@ -170,10 +171,6 @@ class Checker {
     }
     for (const std::string& key : keys)
       if (!Value(catalogue.name, key)) Add(section.name, key, "missing");
-    // Optional keys may be left out, but what is there must be a colour.
-    for (std::string_view key : skin::OptionalSectionKeys(catalogue.name))
-      if (const auto value = Value(catalogue.name, key); value && !skin::ParseColourValue(*value))
-        Add(section.name, std::string(key), "needs a colour as hex RRGGBB");
 
     FindFrame(section);
     // Rectangles first: picture sizes may depend on them.
@@ -324,6 +321,21 @@ class Checker {
         if (page->second.intersects(rect))
           Add(std::string(s.name), std::string(skin::kWindowsRect), "covers the main window's " + key);
     }
+  }
+
+  // Optional keys may be missing; when there, each is a colour.
+  void CheckOptionalColours() {
+    for (const skin::SkinSection& section : skin::OptionalSkinSections())
+      for (std::string_view key : section.keys) {
+        if (!Value(section.name, key)) continue;
+        int32_t rgb[4] = {};
+        const int count = ini_.ReadNumbers(section.name, key, rgb);
+        const bool inRange =
+            rgb[0] >= 0 && rgb[0] <= 255 && rgb[1] >= 0 && rgb[1] <= 255 && rgb[2] >= 0 && rgb[2] <= 255;
+        if (count != 3 || !inRange)
+          Add(std::string(section.name), std::string(key),
+              "needs a colour R,G,B of three numbers 0-255 (the program's own colour is used)");
+      }
   }
 
   void CheckMenuPictures() {

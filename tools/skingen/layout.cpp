@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <cstdio>
+#include <string>
 
 namespace qm27::skingen {
 namespace {
@@ -528,12 +529,14 @@ Window MacroDialog() {
   w.pictures.push_back({"MacroKeyDelayImage", "Skin\\macro_delay.png", PictureKind::IconDelay, {}});
   // The lists in the dark palette: rows on the field colour, the chosen row
   // in the accent.
-  const auto hex = [](const QColor& c) { return c.name().mid(1).toUpper().toStdString(); };
-  w.values.push_back({"ListBackgroundColor", hex(kField)});
-  w.values.push_back({"ListHighlightColor", hex(kAccent)});
-  w.values.push_back({"ListTextColor", hex(kText)});
-  w.values.push_back({"ListHighlightTextColor", hex(kOnAccent)});
-  w.values.push_back({"ListDisabledColor", hex(kPanel)});
+  const auto rgb = [](const QColor& c) {
+    return std::to_string(c.red()) + "," + std::to_string(c.green()) + "," + std::to_string(c.blue());
+  };
+  w.values.push_back({"ListBackgroundColor", rgb(kField)});
+  w.values.push_back({"ListHighlightColor", rgb(kAccent)});
+  w.values.push_back({"ListTextColor", rgb(kText)});
+  w.values.push_back({"ListHighlightTextColor", rgb(kOnAccent)});
+  w.values.push_back({"ListDisabledColor", rgb(kPanel)});
   return w;
 }
 
@@ -575,6 +578,17 @@ std::vector<Window> BuildSkin() {
   std::snprintf(value, sizeof value, "%08X", static_cast<unsigned>(kMouseProductValue));
   product.values.push_back({"ProductID", value});
   skin.push_back(product);
+  // The sub-menus draw their own rows: in the skin's panel and accent colours.
+  Window menu;
+  menu.section = "FunctionMenu";
+  menu.frame = Frame::Values;
+  const auto rgb = [](const QColor& c) {
+    return std::to_string(c.red()) + "," + std::to_string(c.green()) + "," + std::to_string(c.blue());
+  };
+  menu.values.push_back({"SubMenuEdgeColor", rgb(kBorderStrong)});
+  menu.values.push_back({"SubMenuFaceColor", rgb(kFace)});
+  menu.values.push_back({"SubMenuHighlightColor", rgb(kAccent)});
+  skin.push_back(menu);
   skin.push_back(KeyDefinePage());
   skin.push_back(MousePicturePage());
   skin.push_back(SensitivityPage());

@@ -684,15 +684,15 @@ QImage PaintMainMenu(State state) {
 }
 
 QImage PaintSubMenu(State state) {
-  // The sub-menu draws its own rows in orange and dark grey; its pictures
-  // follow that style so that both read as one menu.
+  // The sub-menu draws its own rows in the colours of the skin's
+  // "FunctionMenu" section; its pictures follow that style so that both
+  // read as one menu.
   constexpr int kRows = 10, kWidth = 128;
   const QSize size(kWidth, 17 * kRows + 2);
-  const QColor orange(245, 141, 7), grey(51, 51, 51);
-  QImage image = NewImage(size, orange);
+  QImage image = NewImage(size, kBorderStrong);
   QPainter p(&image);
-  p.fillRect(QRect(1, 1, size.width() - 2, size.height() - 2), grey);
-  if (state != State::Normal) p.fillRect(QRect(2, 2, size.width() - 4, size.height() - 4), orange);
+  p.fillRect(QRect(1, 1, size.width() - 2, size.height() - 2), kFace);
+  if (state != State::Normal) p.fillRect(QRect(2, 2, size.width() - 4, size.height() - 4), kAccent);
   p.end();
   return image.convertToFormat(QImage::Format_RGB32);
 }

@@ -8,14 +8,18 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QThread>
 
 #include <malloc.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
+#include "qm27/buttonactions/button_actions.h"
 #include "qm27/controls/bitmap_btn.h"
+#include "qm27/foreground/foreground.h"
 #include "qm27/controls/window_shape.h"
 #include "qm27/hid/hid_platform.h"
 #include "qm27/image/device_programming.h"
@@ -103,6 +107,10 @@ CQM27TUserToolsDlg::CQM27TUserToolsDlg(MainWindowOptions options)
   pointerSystem_ = options_.pointerSystem ? options_.pointerSystem : MakeDesktopPointerSystem();
   fileChooser_ = options_.fileChooser ? options_.fileChooser : MakeDialogFileChooser();
   applicationName_ = options_.applicationName.empty() ? DefaultApplicationName() : options_.applicationName;
+  buttonActions_ =
+      options_.buttonActions
+          ? options_.buttonActions
+          : std::shared_ptr<IButtonActionTarget>(MakeDesktopButtonActions([this] { BringToFront(); }));
   setProperty("IsMyDeivce", 0);
 }
 
@@ -167,6 +175,7 @@ StartupStatus CQM27TUserToolsDlg::Initialise() {
   Step("connect");
   ConnectDevice(this);
   StartDeviceWatch();
+  StartForegroundWatch();
   Step("refresh");
   RefreshPages();
   setProperty(applicationName_.c_str(), 1);
@@ -281,6 +290,12 @@ bool CQM27TUserToolsDlg::ConnectDevice(MessageTarget* window) {
   comm_->Close();
   std::string path;
   if (comm_->FindMouse(path)) comm_->OpenWatched(path, window);
+  if (!comm_->IsOpen() && comm_->GetLastFailure() == LinkFailure::kNoPermission && !permissionHintShown_) {
+    // A mouse the user may not open: say once what gives access.
+    permissionHintShown_ = true;
+    std::fprintf(stderr, "%s: %s; %s\n", applicationName_.c_str(),
+                 LinkFailureText(LinkFailure::kNoPermission), UdevRuleHint().c_str());
+  }
   return comm_->IsOpen();
 }
 
@@ -298,7 +313,12 @@ void CQM27TUserToolsDlg::OnDeviceChange(WParam wParam, LParam lParam) {
   comm_->OnDeviceChange(wParam, lParam);
   if (!comm_->IsOpen()) ConnectDevice(this);
   const bool arrived = !wasConnected && comm_->IsOpen();
-  if (!comm_->IsOpen()) image_->ForgetDevice();
+  if (!comm_->IsOpen()) {
+    image_->ForgetDevice();
+    // Its buttons went with it: nothing may go on scrolling after a replug.
+    buttonsDownMask_ = 0;
+    buttonsDown_.fill(false);
+  }
   if (arrived && ReadMouse()) {
     // A mouse that was away may have been changed elsewhere: the files and
     // what it holds now are the truth.
@@ -309,6 +329,8 @@ void CQM27TUserToolsDlg::OnDeviceChange(WParam wParam, LParam lParam) {
     RefreshPages();
   }
   const bool identified = IdentifyDevice() || IdentifyDevice();
+  UpdateScrollAndForegroundTimer();
+  if (arrived) CheckForegroundProgram();
   if (!identified)
     hide();
   else if (arrived)
@@ -316,23 +338,75 @@ void CQM27TUserToolsDlg::OnDeviceChange(WParam wParam, LParam lParam) {
 }
 
 void CQM27TUserToolsDlg::OnKeyStatus(WParam mask) {
+  buttonsDownMask_ = static_cast<uint32_t>(mask) & ((1u << kButtonCount) - 1);
   for (int i = 0; i < kButtonCount; ++i) buttonsDown_[static_cast<size_t>(i)] = (mask >> i) & 1;
   const ProfileRecord& applied = profiles_.applied[static_cast<size_t>(profiles_.currentProfile)];
-  for (int i = 0; i < kButtonCount; ++i) {
-    if (buttonsDown_[static_cast<size_t>(i)] && applied.buttons[i].major == kMajorShowDriver) {
-      BringToFront();
-      break;
-    }
+  RunSoftwareButtonFunctions(buttonsDownMask_, applied, *buttonActions_);
+  UpdateScrollAndForegroundTimer();
+}
+
+// ---------------------------------------------------------------- scrolling and per-program profiles
+
+// Timer 33 runs only while there is something to repeat: a held scroll
+// button, or a foreground probe that cannot announce changes. An idle tool
+// with its mouse connected then wakes only for the mouse's own reports.
+void CQM27TUserToolsDlg::UpdateScrollAndForegroundTimer() {
+  const ProfileRecord& applied = profiles_.applied[static_cast<size_t>(profiles_.currentProfile)];
+  const bool needed = comm_->IsOpen() && (HoldsScrollButton(buttonsDownMask_, applied) || foregroundPolled_);
+  if (needed == scrollTimerRunning_) return;
+  if (needed)
+    SetTimer(kTimerScrollAndForeground, kScrollRepeatMs);
+  else
+    KillTimer(kTimerScrollAndForeground);
+  scrollTimerRunning_ = needed;
+}
+
+void CQM27TUserToolsDlg::OnScrollAndForegroundTimer() {
+  if (!comm_->IsOpen()) {
+    UpdateScrollAndForegroundTimer();
+    return;
   }
-  const ButtonFunctionHandlers& run = options_.buttonFunctions;
-  const int scroll = std::abs(applied.horizontalScrollSpeed.get());
-  for (int i = 0; i < kButtonCount; ++i) {
-    if (!buttonsDown_[static_cast<size_t>(i)]) continue;
-    const ButtonAssignment& button = applied.buttons[i];
-    if (button.major == kMajorRunProgram && run.runProgram) run.runProgram(button.programPath.get());
-    if (button.major == kMajorScrollLeft && run.scrollHorizontally) run.scrollHorizontally(-scroll);
-    if (button.major == kMajorScrollRight && run.scrollHorizontally) run.scrollHorizontally(scroll);
+  const ProfileRecord& applied = profiles_.applied[static_cast<size_t>(profiles_.currentProfile)];
+  ScrollHeldButtons(buttonsDownMask_, applied, *buttonActions_);
+  if (foregroundPolled_) CheckForegroundProgram();
+}
+
+void CQM27TUserToolsDlg::StartForegroundWatch() {
+  foreground_ =
+      options_.makeForegroundProbe ? options_.makeForegroundProbe() : foreground::MakeForegroundProbe();
+  if (!foreground_) return;
+  const int fd = foreground_->ChangeNoticeFd();
+  if (fd < 0) {
+    foregroundPolled_ = true;
+    UpdateScrollAndForegroundTimer();
+    return;
   }
+  foregroundNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+  connect(foregroundNotifier_, &QSocketNotifier::activated, this, [this] { HandleForegroundNotices(); });
+  CheckForegroundProgram();
+  HandleForegroundNotices();
+}
+
+// Asking for the foreground program reads the X server's replies, and with
+// them any notices that came meanwhile; those no longer make the descriptor
+// readable, so they are taken here until none is left.
+void CQM27TUserToolsDlg::HandleForegroundNotices() {
+  while (foreground_ && foreground_->TakeChangeNotices()) CheckForegroundProgram();
+}
+
+// The first profile (in slot order) whose program text is in the path of the
+// foreground window's program becomes the mouse's active one. Nothing
+// switches back when that program loses the foreground.
+void CQM27TUserToolsDlg::CheckForegroundProgram() {
+  if (!foreground_ || !comm_->IsOpen() || applying_) return;
+  std::array<std::string, kProfileCount> texts;
+  for (size_t i = 0; i < kProfileCount; ++i)
+    texts[i] = QString::fromStdU16String(profiles_.applied[i].executionPath.get()).toStdString();
+  const std::optional<int> match = foreground::ProfileForProgram(foreground_->ForegroundProgramPath(), texts);
+  if (!match || *match == profiles_.currentProfile) return;
+  profiles_.currentProfile = *match;
+  comm_->SetCustomMode(static_cast<uint8_t>(*match));
+  RefreshPages();
 }
 
 void CQM27TUserToolsDlg::OnModeChange() {
@@ -517,6 +591,10 @@ MessageResult CQM27TUserToolsDlg::OnMessage(uint32_t message, WParam wParam, LPa
     if (options_.hooks.trayEvent) options_.hooks.trayEvent(lParam);
     return 0;
   }
+  if (message == win::kWmTimer && wParam == kTimerScrollAndForeground) {
+    OnScrollAndForegroundTimer();
+    return 0;
+  }
   if (message == kWmCommand) {
     const uint16_t id = win::CommandId(wParam);
     if (!applying_) {
@@ -565,6 +643,11 @@ void CQM27TUserToolsDlg::Teardown() {
   if (tornDown_) return;
   tornDown_ = true;
   deviceWatch_.reset();
+  if (scrollTimerRunning_) KillTimer(kTimerScrollAndForeground);
+  scrollTimerRunning_ = false;
+  delete foregroundNotifier_;
+  foregroundNotifier_ = nullptr;
+  foreground_.reset();
   setProperty(applicationName_.c_str(), QVariant());
   for (CHostedPage*& page : pages_) {
     delete page;

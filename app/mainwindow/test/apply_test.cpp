@@ -279,5 +279,19 @@ TEST(MainWindowApply, AnUnplugDuringTheApplyFailsItThenHidesTheWindow) {
   EXPECT_TRUE(test::WaitFor([&] { return !w.isVisible() && !w.IsMyDeivce(); }));
 }
 
+TEST(MainWindowApply, WithoutItsSkinFileTheProgressDialogIsMissedButTheApplyGoesOn) {
+  WindowHarness h;
+  ASSERT_EQ(h.Start(), StartupStatus::kRunning);
+  CQM27TUserToolsDlg& w = h.Window();
+  std::filesystem::remove(h.AppFolder() / "Setup.ini");
+  w.GetProfiles().working[2].currentDpiLevel = 4;
+  h.Click(kBtnApply);
+  EXPECT_EQ(h.Messages(), std::vector<std::string>{"配置文件错误！"});
+  EXPECT_TRUE(test::FlashEquals(h.Mouse(), w.Image()));
+  EXPECT_EQ(h.Mouse().State().dpiSteps[2], 4);
+  EXPECT_EQ(test::SlotFileBytes(h.ConfigFolder(), 2), test::RecordBytes(w.GetProfiles().working[2]));
+  EXPECT_FALSE(w.Applying());
+}
+
 }  // namespace
 }  // namespace qm27

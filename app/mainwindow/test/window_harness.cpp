@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "qm27/buttonactions/button_actions.h"
 #include "qm27/controls/bitmap_btn.h"
+#include "qm27/foreground/foreground.h"
 #include "qm27/fs/testsupport.h"
 #include "qm27/testsupport/mouse_link.h"
 
@@ -141,6 +143,25 @@ void WindowHarness::StartMouse() {
 
 fs::path WindowHarness::ConfigFolder() const { return ConfigFolderPath().value_or(fs::path()); }
 
+namespace {
+
+// The tool-executed button functions, written down instead of carried out
+// (showing the window stays real).
+class RecordedButtonActions : public IButtonActionTarget {
+ public:
+  explicit RecordedButtonActions(WindowHarness& harness) : harness_(harness) {}
+  void ShowMainWindow() override { harness_.Window().BringToFront(); }
+  void LaunchProgram(const std::string& path) override {
+    harness_.programsRun.push_back(QString::fromStdString(path).toStdU16String());
+  }
+  void ScrollHorizontally(int lines) override { harness_.scrolls.push_back(lines); }
+
+ private:
+  WindowHarness& harness_;
+};
+
+}  // namespace
+
 StartupStatus WindowHarness::Start(bool startHidden) {
   MainWindowOptions options;
   options.appFolder = appFolder_;
@@ -154,8 +175,7 @@ StartupStatus WindowHarness::Start(bool startHidden) {
   options.hooks.trayEvent = [this](LParam event) { trayEvents.push_back(event); };
   options.hooks.toggleAutorun = [this] { ++autorunToggles; };
   options.hooks.exit = [this] { ++exits; };
-  options.buttonFunctions.runProgram = [this](const std::u16string& path) { programsRun.push_back(path); };
-  options.buttonFunctions.scrollHorizontally = [this](int amount) { scrolls.push_back(amount); };
+  options.buttonActions = std::make_shared<RecordedButtonActions>(*this);
   options.showMessage = [this](QWidget*, const QString& text) { messages_.push_back(text.toStdString()); };
   options.pointerSystem = pointer_;
   options.fileChooser = chooser_;
@@ -167,6 +187,9 @@ StartupStatus WindowHarness::Start(bool startHidden) {
   };
   options.tickCount = [this] { return tick; };
   options.pages = &RecordingPageTable();
+  // The desktop the tests run on has no say in which profile is active.
+  options.makeForegroundProbe = [] { return std::unique_ptr<foreground::IForegroundProbe>(); };
+  if (adjustOptions) adjustOptions(options);
   window_ = std::make_unique<CQM27TUserToolsDlg>(options);
   return window_->Initialise();
 }

@@ -96,11 +96,15 @@ class WindowHarness {
   std::vector<LParam> trayEvents;
   int autorunToggles = 0;
   std::function<void()> onTrayAdded;
+  // The tool-executed button functions the window asked for (options.buttonActions
+  // replaces this recording with the desktop's own when set to null in adjustOptions).
   std::vector<std::u16string> programsRun;
   std::vector<int> scrolls;
   int exits = 0;
   void DestroyWindow() { window_.reset(); }
   int TrayRemoves() const { return trayRemoves_; }
+  // Changes the window's options before Start builds it.
+  std::function<void(MainWindowOptions&)> adjustOptions;
   // The clock the debounce reads.
   uint32_t tick = 1000;
   // Clicks a button of the window with the left mouse button.

@@ -30,8 +30,17 @@ constexpr char kStubName[] = "qm27t-usertools-stub";
 class Copy {
  public:
   Copy(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+    // The extra variables replace inherited ones of the same name (the
+    // first of two entries is the one a program sees).
+    auto overridden = [&extraEnv](const std::string& entry) {
+      const std::string name = entry.substr(0, entry.find('=') + 1);
+      for (const auto& extra : extraEnv)
+        if (extra.compare(0, name.size(), name) == 0) return true;
+      return false;
+    };
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    for (char** e = environ; *e; ++e)
+      if (!overridden(*e)) env.emplace_back(*e);
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());

@@ -277,6 +277,12 @@ bool CHIDCommWnd::ReadInputUntil(const std::function<bool()>& done, int timeoutM
   }
 }
 
+bool CHIDCommWnd::LostDevice() const {
+  if (readerLostDevice_.load()) return true;
+  std::lock_guard side(readSideLock_);
+  return readerStarted_.load() && !readSideOpen_;
+}
+
 bool CHIDCommWnd::CloseAfterReadFailure() {
   readerLostDevice_ = true;
   std::unique_lock io(ioLock, std::try_to_lock);

@@ -1,5 +1,7 @@
 #include "qm27/comm/link_failure.h"
 
+#include <filesystem>
+
 #include "qm27/comm/hid_comm.h"
 
 namespace qm27 {
@@ -37,6 +39,22 @@ LinkFailure LinkFailureOfResult(int result) {
     case kResultSearchFailed: return LinkFailure::kSearchFailed;
     default: return LinkFailure::kDeviceError;
   }
+}
+
+std::string UdevRuleHint() {
+  namespace fs = std::filesystem;
+  constexpr const char* kRule = "70-qm27t.rules";
+  std::error_code error;
+  for (const char* folder : {"/etc/udev/rules.d", "/usr/lib/udev/rules.d", "/lib/udev/rules.d"}) {
+    if (fs::exists(fs::path(folder) / kRule, error))
+      return std::string("the udev rule ") + folder + "/" + kRule +
+             " gives the user at the seat access: re-plug the mouse, or run "
+             "'sudo udevadm trigger --subsystem-match=hidraw'";
+  }
+  const fs::path beside = fs::read_symlink("/proc/self/exe", error).parent_path() / "udev" / kRule;
+  const std::string copy = !error && fs::exists(beside, error) ? beside.string() : std::string(kRule);
+  return "install the udev rule: sudo cp " + copy +
+         " /etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger";
 }
 
 }  // namespace qm27

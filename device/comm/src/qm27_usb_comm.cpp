@@ -232,7 +232,7 @@ bool CQM27USBComm::Exchange(const char* label, const CommandBytes& command, Repl
   if (!received) {
     // A link whose reading ended has lost the device: the reply cannot come
     // (the read that failed closed the link and ended the wait at once).
-    const bool gone = !IsOpen() || !IsReaderRunning();
+    const bool gone = LostDevice() || !IsOpen() || !IsReaderRunning();
     trace::ResultLine(gone ? kErrDeviceNotConnected : kErrTimeout);
     return Refuse(gone ? LinkFailure::kGone : LinkFailure::kTimedOut);
   }

@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <numeric>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "qm27/comm/qm27_usb_comm.h"
 #include "qm27/testsupport/mouse_link.h"
@@ -127,6 +130,45 @@ TEST(VirtualMouseLink, ReportsAWaitingCommandDoesNotAwaitStillBecomeMessages) {
   m.Mouse().Press(0x0100);
   ASSERT_TRUE(m.Target().WaitForCount(keyStatus, 3));
   EXPECT_EQ(0x0100u, m.Target().MessagesOf(keyStatus)[2].wParam);
+}
+
+// A link that notes on which thread each report was handed over.
+class ThreadNotingLink : public CQM27USBComm {
+ public:
+  ~ThreadNotingLink() override { Close(); }
+  bool OnInputReport(const uint8_t* report, size_t length) override {
+    {
+      std::lock_guard guard(lock_);
+      threads_.emplace_back(report[1], std::this_thread::get_id());
+    }
+    return CQM27USBComm::OnInputReport(report, length);
+  }
+  std::vector<std::pair<uint8_t, std::thread::id>> Threads() {
+    std::lock_guard guard(lock_);
+    return threads_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::pair<uint8_t, std::thread::id>> threads_;
+};
+
+TEST(VirtualMouseLink, AWaitingCommandReadsItsOwnReplyAndTheReaderTheRest) {
+  testsupport::TempDeviceDir dir;
+  auto mouse = testsupport::StartVirtualMouse(dir);
+  ThreadNotingLink link;
+  ASSERT_EQ(0, link.OpenWithReader(mouse->SocketPath()));
+  // Time enough for the command to take the reading before its reply comes
+  // (a reply that comes first is handed over by the reader thread).
+  mouse->SetReplyLatency(200ms);
+  ASSERT_EQ(1, link.GetVersion());
+  mouse->Press(0x0002);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return link.Threads().size() == 2; }));
+  const auto threads = link.Threads();
+  EXPECT_EQ(kCodeVersion, threads[0].first);
+  EXPECT_EQ(std::this_thread::get_id(), threads[0].second);  // no hand-over to wait for
+  EXPECT_EQ(kCodeKeyStatus, threads[1].first);
+  EXPECT_NE(std::this_thread::get_id(), threads[1].second);  // between commands: the reader thread
 }
 
 TEST(VirtualMouseLink, AReadErrorAloneClosesTheLinkAndTheNextPlugIsFound) {

@@ -27,11 +27,14 @@ constexpr uint32_t kLeftButtonCode = 1;
 constexpr uint32_t kRightButtonCode = 2;
 constexpr uint32_t kMiddleButtonCode = 4;
 
-// A colour of the section; none when the skin leaves it out.
+// A colour of the section ("R,G,B"); none when the skin leaves it out or
+// writes something else.
 std::optional<QColor> ReadColour(const skin::CINIFile& ini, std::string_view section, std::string_view key) {
-  const std::optional<uint32_t> rgb = skin::ParseColourValue(ini.ReadString(section, key));
-  if (!rgb) return std::nullopt;
-  return QColor((*rgb >> 16) & 0xFF, (*rgb >> 8) & 0xFF, *rgb & 0xFF);
+  int32_t rgb[4] = {};
+  if (ini.ReadNumbers(section, key, rgb) != 3) return std::nullopt;
+  for (int32_t c : {rgb[0], rgb[1], rgb[2]})
+    if (c < 0 || c > 255) return std::nullopt;
+  return QColor(rgb[0], rgb[1], rgb[2]);
 }
 
 // A list in the skin's own colours gets a slim scroll bar in them too,

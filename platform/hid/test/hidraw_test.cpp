@@ -51,41 +51,5 @@ TEST(InterfacePath, CollectionSuffix) {
   EXPECT_EQ(CollectionIndexOfPath("/tmp/x#colAB"), 0u);
 }
 
-// The udev rule grants access when the node's descriptor holds the mouse's
-// vendor collection; its test runs here on descriptors in a fake sysfs folder.
-TEST(UdevRule, MatchesDescriptorsWithTheVendorCollection) {
-  const char* sourceDir = std::getenv("QM27T_TEST_SOURCE_DIR");
-  ASSERT_NE(sourceDir, nullptr) << "QM27T_TEST_SOURCE_DIR is set by ctest";
-  std::ifstream in(std::string(sourceDir) + "/../../data/udev/70-qm27t.rules");
-  ASSERT_TRUE(in);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string rules = text.str();
-  const size_t start = rules.find("PROGRAM=\"/bin/sh -c '");
-  ASSERT_NE(start, std::string::npos);
-  const size_t begin = rules.find('\'', start) + 1;
-  std::string script = rules.substr(begin, rules.find('\'', begin) - begin);
-  ASSERT_NE(rules.find("TAG+=\"uaccess\"", start), std::string::npos);
-
-  char pattern[] = "/tmp/qm27t-rule-XXXXXX";
-  const std::string sys = mkdtemp(pattern);
-  std::filesystem::create_directories(sys + "/device");
-  const size_t at = script.find("/sys%p");
-  ASSERT_NE(at, std::string::npos);
-  script.replace(at, 6, sys);
-  auto matches = [&](const std::vector<uint8_t>& descriptor) {
-    std::ofstream(sys + "/device/report_descriptor", std::ios::binary)
-        .write(reinterpret_cast<const char*>(descriptor.data()), static_cast<long>(descriptor.size()));
-    const std::string command = "/bin/sh -c '" + script + "'";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  };
-  EXPECT_TRUE(matches(testing::kVendor8Byte));
-  EXPECT_TRUE(matches(testing::kComposite));
-  EXPECT_FALSE(matches(testing::kBootMouse));
-  EXPECT_FALSE(matches(testing::kKeyboardWithReportId));
-  std::filesystem::remove_all(sys);
-}
-
 }  // namespace
 }  // namespace qm27::hid

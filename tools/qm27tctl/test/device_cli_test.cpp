@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "qm27/comm/link_failure.h"
 #include "qm27/testsupport/mouse_link.h"
 #include "qm27/testsupport/scripted_peer.h"
 #include "qm27/testsupport/temp_device_dir.h"
@@ -115,8 +116,9 @@ TEST(DeviceCli, EachFailurePrintsOneLineNamingItsCauseAndExitsWithItsCode) {
          forbid(mouse);
          return std::string("info");
        },
-       3, "permission denied on a HID device node; install the udev rule: sudo cp data/udev/70-qm27t.rules",
-       true},
+       // The hint names the rule where udev reads it, or the copy in the build's
+       // program folder (this test sits beside qm27tctl).
+       3, "permission denied on a HID device node; " + qm27::UdevRuleHint(), true},
       {"no permission on the path",
        [&](auto&, auto& mouse) {
          forbid(mouse);
@@ -188,10 +190,11 @@ TEST(DeviceCli, HelpListsEveryExitCode) {
   TempDeviceDir dir;
   const ToolRun run = RunTool(dir.Root(), "--help");
   EXPECT_EQ(0, run.exitCode);
-  for (const char* line : {"    2  no QM27T mouse found", "    3  permission denied on a HID device node",
-                           "    4  the mouse went away (unplugged)", "    5  the mouse did not answer in time",
-                           "    6  the mouse's reply did not confirm", "   11  an input file cannot be read",
-                           "   64  the command line was refused"})
+  for (const char* line :
+       {"    2  no QM27T mouse found", "    3  permission denied on a HID device node",
+        "    4  the mouse went away (unplugged)", "    5  the mouse did not answer in time",
+        "    6  the mouse's reply did not confirm", "   11  an input file cannot be read",
+        "   64  the command line was refused"})
     EXPECT_NE(std::string::npos, run.out.find(line)) << line << "\n" << run.out;
 
   // The README's table lists the same codes.

@@ -136,6 +136,12 @@ const std::vector<Fault>& Faults() {
              narrow.save(QString::fromStdString((f->folder_ / "Defualt" / "button_menu_o.png").string())));
        },
        "Defualt: Defualt\\button_menu_o.png: picture is 100x374"},
+      {"sub-menu colour out of range",
+       [](SkinFixture* f) { f->EditKey("FunctionMenu", "SubMenuFaceColor", "300,0,0"); },
+       "FunctionMenu: SubMenuFaceColor: needs a colour R,G,B"},
+      {"sub-menu colour of two numbers",
+       [](SkinFixture* f) { f->EditKey("FunctionMenu", "SubMenuEdgeColor", "10,20"); },
+       "FunctionMenu: SubMenuEdgeColor: needs a colour R,G,B"},
       {"control outside its page",
        [](SkinFixture* f) { f->EditKey("AdvanceSettingPage", "KeyRect_Restore", "900,60,160,32"); },
        "AdvanceSettingPage: KeyRect_Restore: 900,60,160,32 lies outside its window 200,56,760,180"},
@@ -154,9 +160,9 @@ const std::vector<Fault>& Faults() {
       {"pages of one tab overlapping",
        [](SkinFixture* f) { f->EditKey("SystemSettingPage", "WindowsRect", "200,200,760,356"); },
        "AdvanceSettingPage: WindowsRect: overlaps SystemSettingPage"},
-      {"list colour that is not RRGGBB",
+      {"list colour that is not R,G,B",
        [](SkinFixture* f) { f->EditKey("MacroManagerDialog", "ListHighlightColor", "orange"); },
-       "MacroManagerDialog: ListHighlightColor: needs a colour as hex RRGGBB"},
+       "MacroManagerDialog: ListHighlightColor: needs a colour R,G,B"},
       {"product value that is not hexadecimal",
        [](SkinFixture* f) { f->EditKey("ProductID", "ProductID", "mouse"); },
        "ProductID: ProductID: needs the product value in hexadecimal"},
@@ -173,7 +179,7 @@ TEST_P(OneFault, IsReportedOnItsOwnLine) {
   EXPECT_EQ(report.problems[0].Line().rfind(fault.expectedLine, 0), 0u) << Lines(report);
 }
 
-INSTANTIATE_TEST_SUITE_P(BrokenSkin, OneFault, ::testing::Range(0, 16),
+INSTANTIATE_TEST_SUITE_P(BrokenSkin, OneFault, ::testing::Range(0, 18),
                          [](const ::testing::TestParamInfo<int>& info) {
                            std::string name = Faults()[static_cast<size_t>(info.param)].name;
                            for (char& c : name)
@@ -185,6 +191,8 @@ TEST_F(SkinFixture, OptionalColoursMayBeLeftOut) {
   for (const char* key : {"ListBackgroundColor", "ListHighlightColor", "ListTextColor",
                           "ListHighlightTextColor", "ListDisabledColor"})
     EditKey("MacroManagerDialog", key, "", true);
+  for (const char* key : {"SubMenuEdgeColor", "SubMenuFaceColor", "SubMenuHighlightColor"})
+    EditKey("FunctionMenu", key, "", true);
   const Report report = CheckSkin(folder_);
   EXPECT_TRUE(report.problems.empty()) << Lines(report);
 }

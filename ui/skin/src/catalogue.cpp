@@ -125,9 +125,6 @@ constexpr std::array<std::string_view, 26> kMacroManagerDialogKeys = {kWindowsRe
                                                                       kMacroKeyDownImage,
                                                                       kMacroKeyUpImage,
                                                                       kMacroKeyDelayImage};
-constexpr std::array<std::string_view, 5> kMacroManagerDialogOptionalKeys = {
-    kListBackgroundColor, kListHighlightColor, kListTextColor, kListHighlightTextColor, kListDisabledColor};
-
 const std::array<SkinSection, 17> kSections = {{
     {kSectionMainWindow, BaseKeySet::None, kMainWindowKeys},
     {kSectionProductID, BaseKeySet::None, kProductIDKeys},
@@ -148,6 +145,15 @@ const std::array<SkinSection, 17> kSections = {{
     {kSectionMacroListRenameWarningDialog, BaseKeySet::Dialog, {}},
 }};
 
+constexpr std::array<std::string_view, 3> kFunctionMenuKeys = {kSubMenuEdgeColor, kSubMenuFaceColor,
+                                                               kSubMenuHighlightColor};
+constexpr std::array<std::string_view, 5> kMacroManagerDialogColourKeys = {
+    kListBackgroundColor, kListHighlightColor, kListTextColor, kListHighlightTextColor, kListDisabledColor};
+const std::array<SkinSection, 2> kOptionalSections = {{
+    {kSectionFunctionMenu, BaseKeySet::None, kFunctionMenuKeys},
+    {kSectionMacroManagerDialog, BaseKeySet::None, kMacroManagerDialogColourKeys},
+}};
+
 void AddUnique(std::vector<std::string>& keys, std::string key) {
   if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
 }
@@ -163,11 +169,7 @@ std::string KeyDPILevelName(int level, int value) { return Format("KeyDPILevel%d
 std::span<const std::string_view> PageBaseKeys() { return kPageBase; }
 std::span<const std::string_view> DialogBaseKeys() { return kDialogBase; }
 std::span<const SkinSection> SkinSections() { return kSections; }
-
-std::span<const std::string_view> OptionalSectionKeys(std::string_view section) {
-  if (section == kSectionMacroManagerDialog) return kMacroManagerDialogOptionalKeys;
-  return {};
-}
+std::span<const SkinSection> OptionalSkinSections() { return kOptionalSections; }
 
 std::vector<std::string> ExpandedSectionKeys(std::string_view section) {
   std::vector<std::string> keys;

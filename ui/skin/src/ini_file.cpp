@@ -149,30 +149,6 @@ int SplitNumberList(std::u16string_view value, std::span<int32_t> destination) {
   return static_cast<int>(count);
 }
 
-std::optional<uint32_t> ParseColourValue(std::u16string_view text) {
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  if (text.starts_with(u'#'))
-    text.remove_prefix(1);
-  else if (text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X'))
-    text.remove_prefix(2);
-  if (text.size() != 6) return std::nullopt;
-  uint32_t value = 0;
-  for (char16_t c : text) {
-    uint32_t digit;
-    if (c >= u'0' && c <= u'9')
-      digit = c - u'0';
-    else if (c >= u'a' && c <= u'f')
-      digit = c - u'a' + 10;
-    else if (c >= u'A' && c <= u'F')
-      digit = c - u'A' + 10;
-    else
-      return std::nullopt;
-    value = value * 16 + digit;
-  }
-  return value;
-}
-
 uint32_t ParseHexNumber(std::u16string_view text) {
   size_t i = 0;
   while (i < text.size() && IsSpace(text[i])) ++i;

@@ -46,12 +46,13 @@ TEST(SkinCatalogue, SectionsAndTheirKeys) {
 }
 
 TEST(SkinCatalogue, OptionalKeysAreNotRequired) {
-  const auto optional = OptionalSectionKeys(kSectionMacroManagerDialog);
-  ASSERT_EQ(optional.size(), 5u);
-  const auto required = ExpandedSectionKeys(kSectionMacroManagerDialog);
-  for (std::string_view key : optional) EXPECT_FALSE(Has(required, key)) << key;
-  EXPECT_TRUE(OptionalSectionKeys(kSectionMainWindow).empty());
-  EXPECT_TRUE(OptionalSectionKeys("NoSuchSection").empty());
+  size_t macroColours = 0;
+  for (const SkinSection& section : OptionalSkinSections()) {
+    const auto required = ExpandedSectionKeys(section.name);
+    for (std::string_view key : section.keys) EXPECT_FALSE(Has(required, key)) << section.name << " " << key;
+    if (section.name == kSectionMacroManagerDialog) macroColours = section.keys.size();
+  }
+  EXPECT_EQ(macroColours, 5u);
 }
 
 }  // namespace

@@ -113,16 +113,6 @@ TEST(CINIFile, ProductIdIsHexadecimal) {
   EXPECT_EQ(ParseHexNumber(u"123456789"), 0xFFFFFFFFu);
 }
 
-TEST(CINIFile, ColourValuesAreSixHexDigits) {
-  const std::pair<std::u16string_view, std::optional<uint32_t>> cases[] = {
-      {u"1C1F26", 0x1C1F26u},      {u"#ff6a2b", 0xFF6A2Bu},    {u"0X000000", 0u},
-      {u" 0e c8f9", std::nullopt}, {u" 0EC8F9 ", 0x0EC8F9u},   {u"FFF", std::nullopt},
-      {u"1234567", std::nullopt},  {u"", std::nullopt},        {u"orange", std::nullopt},
-      {u"#", std::nullopt},        {u"0x12345g", std::nullopt}};
-  for (const auto& [text, value] : cases)
-    EXPECT_EQ(ParseColourValue(text), value) << std::string(text.begin(), text.end());
-}
-
 TEST(CINIFile, NumberPieces) {
   EXPECT_EQ(ParseSkinNumber(u"  42"), 42);
   EXPECT_EQ(ParseSkinNumber(u"\t7px"), 7);

@@ -18,6 +18,8 @@
 #include <QDialog>
 #include <QString>
 
+class QSocketNotifier;
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -40,6 +42,10 @@ namespace qm27 {
 namespace hid {
 class DeviceWatch;
 }
+namespace foreground {
+class IForegroundProbe;
+}
+class IButtonActionTarget;
 class CBitmapBtn;
 class CProgressDlg;
 
@@ -88,13 +94,6 @@ struct MainWindowHooks {
   std::function<void()> exit;                        // command 0x6001
 };
 
-// The button functions the tool carries out itself when the mouse reports
-// a button down (program launch, horizontal scrolling). Empty: nothing is done.
-struct ButtonFunctionHandlers {
-  std::function<void(const std::u16string& programPath)> runProgram;  // major 18
-  std::function<void(int amount)> scrollHorizontally;                 // majors 16 (< 0) and 17 (> 0)
-};
-
 // Where profile files are chosen ("Vavivi Rozer Profile(*.gmp)", starting in
 // the configuration folder).
 class IProfileFileChooser {
@@ -119,7 +118,6 @@ struct MainWindowOptions {
   bool startHidden = false;         // "/s": the window stays hidden after start-up
   std::string applicationName;      // empty: the executable's name without extension
   MainWindowHooks hooks;
-  ButtonFunctionHandlers buttonFunctions;
   // Message boxes with an empty caption; empty: modal Qt message boxes.
   std::function<void(QWidget* parent, const QString& text)> showMessage;
   std::shared_ptr<IPointerSystem> pointerSystem;            // empty: the desktop's
@@ -127,7 +125,20 @@ struct MainWindowOptions {
   std::function<std::unique_ptr<CQM27USBComm>()> makeComm;  // empty: product time-outs
   std::function<uint32_t()> tickCount;                      // milliseconds; empty: a steady clock
   const PageTable* pages = nullptr;                         // empty: DefaultPageTable()
+  // What the mouse's buttons with tool-executed functions do (show the
+  // window, start a program, scroll sideways); empty: the desktop's, with the
+  // window brought to the front.
+  std::shared_ptr<IButtonActionTarget> buttonActions;
+  // Which program owns the foreground window; empty: this desktop's probe.
+  // A factory that gives null turns per-program switching off.
+  std::function<std::unique_ptr<foreground::IForegroundProbe>()> makeForegroundProbe;
 };
+
+// The timer that repeats sideways scrolling while a scroll button is held
+// (and asks for the foreground program where the desktop cannot announce a
+// change of it), and its period.
+inline constexpr unsigned kTimerScrollAndForeground = 33;
+inline constexpr int kScrollRepeatMs = 300;
 
 class CQM27TUserToolsDlg : public win::Window<QDialog>, public IPageHost {
   Q_OBJECT
@@ -165,6 +176,7 @@ class CQM27TUserToolsDlg : public win::Window<QDialog>, public IPageHost {
   void ResetAllProfilesAndRefresh() override;
 
   // State, for the application object and tests.
+  bool ScrollTimerRunning() const { return scrollTimerRunning_; }
   const Profiles& GetProfiles() const { return profiles_; }
   Profiles& GetProfiles() { return profiles_; }
   const DeviceImage& Image() const { return *image_; }
@@ -209,6 +221,11 @@ class CQM27TUserToolsDlg : public win::Window<QDialog>, public IPageHost {
   void OnButton(uint16_t id);
   void OnDeviceChange(WParam wParam, LParam lParam);
   void OnKeyStatus(WParam mask);
+  void OnScrollAndForegroundTimer();
+  void UpdateScrollAndForegroundTimer();
+  void StartForegroundWatch();
+  void CheckForegroundProgram();
+  void HandleForegroundNotices();
   void OnModeChange();
   void ImportProfileFile();
   void ExportProfileFile();
@@ -230,6 +247,12 @@ class CQM27TUserToolsDlg : public win::Window<QDialog>, public IPageHost {
   DeviceState state_;
   Profiles profiles_;
   std::array<bool, kButtonCount> buttonsDown_{};
+  uint32_t buttonsDownMask_ = 0;
+  std::shared_ptr<IButtonActionTarget> buttonActions_;
+  std::unique_ptr<foreground::IForegroundProbe> foreground_;
+  QSocketNotifier* foregroundNotifier_ = nullptr;
+  bool foregroundPolled_ = false;  // the probe cannot announce changes
+  bool scrollTimerRunning_ = false;
   std::array<CHostedPage*, kPageRoleCount> pages_{};
   std::array<CBitmapBtn*, kMainButtonCount> buttons_{};
   QPixmap background_;
@@ -241,6 +264,7 @@ class CQM27TUserToolsDlg : public win::Window<QDialog>, public IPageHost {
   uint32_t keyStatusMessage_ = 0;
   uint32_t modeChangeMessage_ = 0;
   bool isMyDevice_ = false;
+  bool permissionHintShown_ = false;
   bool initialised_ = false;
   bool tornDown_ = false;
   // The debounced request.

@@ -185,6 +185,9 @@ class CHIDCommWnd : public CStdHIDComm {
   void SetDeviceChangeHandler(DeviceChangeHandler handler);
 
   bool IsReaderRunning() const { return readerStarted_.load() && !readerFinished_.load(); }
+  // A read on the open device failed (it went away), or its reading is being
+  // stopped (the device watch saw it go); cleared by the next open.
+  bool LostDevice() const;
   bool IsWatched() const;
 
  protected:
@@ -236,7 +239,7 @@ class CHIDCommWnd : public CStdHIDComm {
   std::recursive_mutex notifyLock_;  // held while a notification is delivered
   std::recursive_mutex ioLock;       // writes, reads of the owner's handle, open and close
   std::mutex handlerLock_;
-  std::mutex readSideLock_;
+  mutable std::mutex readSideLock_;
 
   std::thread readerThread;
   std::atomic<bool> readerRunning{false};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace qm27 {
 
@@ -24,6 +25,12 @@ enum class LinkFailure : uint8_t {
 
 // One short line naming the reason, e.g. "the mouse did not answer in time".
 const char* LinkFailureText(LinkFailure failure);
+
+// What to do about kNoPermission: the udev rule "70-qm27t.rules" gives the
+// user at the seat access to the mouse's node. Names the rule where udev
+// reads it when it is installed (then a re-plug or a trigger applies it),
+// otherwise the copy beside this program and how to install it.
+std::string UdevRuleHint();
 
 // The reason a transport result code stands for (kNone for 0).
 LinkFailure LinkFailureOfResult(int result);

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -66,9 +65,6 @@ int SplitNumberList(std::u16string_view value, std::span<int32_t> destination);
 // Unsigned base-16 text ("0x" prefix allowed, stops at the first non-hex
 // digit), as the "ProductID" key holds it; 0 when there are no digits.
 uint32_t ParseHexNumber(std::u16string_view text);
-// A colour value: six hex digits RRGGBB, "#" or "0x" before them allowed,
-// blanks around them ignored. 0xRRGGBB, or none for any other text.
-std::optional<uint32_t> ParseColourValue(std::u16string_view text);
 
 // Parses INI text (already decoded) and returns the value, or false when
 // the section or key is not there. Exposed for the fuzzer and the tests.

@@ -138,15 +138,23 @@ inline constexpr std::string_view kEditMacroLoopRect = "EditMacroLoopRect";
 inline constexpr std::string_view kMacroKeyDownImage = "MacroKeyDownImage";
 inline constexpr std::string_view kMacroKeyUpImage = "MacroKeyUpImage";
 inline constexpr std::string_view kMacroKeyDelayImage = "MacroKeyDelayImage";
-// Optional colours of the macro manager's two lists, hex RRGGBB ("1C1F26",
-// "#1C1F26" or "0x1C1F26"). Without them the lists are white with a
-// selection of red 0x0E, green 0xC8, blue 0xF9, in the desktop's text colours,
-// and the desktop's inactive border colour behind a disabled list.
+// Optional colours of the macro manager's two lists, each "R,G,B". Without
+// them the lists are white with a selection of red 0x0E, green 0xC8, blue
+// 0xF9, in the desktop's text colours, and the desktop's inactive border
+// colour behind a disabled list.
 inline constexpr std::string_view kListBackgroundColor = "ListBackgroundColor";
 inline constexpr std::string_view kListHighlightColor = "ListHighlightColor";
 inline constexpr std::string_view kListTextColor = "ListTextColor";
 inline constexpr std::string_view kListHighlightTextColor = "ListHighlightTextColor";
 inline constexpr std::string_view kListDisabledColor = "ListDisabledColor";  // behind a disabled list
+
+// Optional keys: a skin may leave them out, and the program then keeps its
+// own values. The function menu's sub-menus draw their pictures in these
+// colours, each "R,G,B".
+inline constexpr std::string_view kSectionFunctionMenu = "FunctionMenu";
+inline constexpr std::string_view kSubMenuEdgeColor = "SubMenuEdgeColor";
+inline constexpr std::string_view kSubMenuFaceColor = "SubMenuFaceColor";
+inline constexpr std::string_view kSubMenuHighlightColor = "SubMenuHighlightColor";
 
 // Pattern keys formatted with their index.
 std::string KeyWindowRectName(int button);          // "KeyWindowRect_%d", button 0..8
@@ -175,10 +183,8 @@ struct SkinSection {
 
 // All sections in catalogue order.
 std::span<const SkinSection> SkinSections();
-
-// Keys a section may leave out: the program then uses its own values.
-// Not part of ExpandedSectionKeys, so a skin without them is complete.
-std::span<const std::string_view> OptionalSectionKeys(std::string_view section);
+// The sections of optional keys (none of them required).
+std::span<const SkinSection> OptionalSkinSections();
 
 // Every key the program reads in a section: the base set, then the further
 // keys with the patterns expanded over their index ranges, without
