@@ -499,7 +499,8 @@ bool CMacroDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CMacroDialog::keyPressEvent(QKeyEvent* event) {
-  if (IsTakenKey(*event)) {
+  // Without its skin the dialog has no Cancel button: Escape is the way out.
+  if (IsTakenKey(*event) && CancelButton()) {
     event->accept();
     return;
   }

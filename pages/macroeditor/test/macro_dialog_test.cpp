@@ -661,6 +661,28 @@ TEST_F(MacroDialogTest, AConfigFolderThatCannotBeMadeIsReportedAndNothingIsSaved
   EXPECT_EQ(store_.macroCount.get(), 0u);  // the working store took the change
 }
 
+TEST_F(MacroDialogTest, WithoutItsSkinTheDialogRecordsNothingAndEscapeCancels) {
+  Store({Macro(u"One")});
+  const MacroStore before = store_;
+  testing::EmptySkin empty;
+  CMacroDialog dialog(empty.Ini(), store_, 0, profiles_, &owner_);
+  QTimer::singleShot(0, &dialog, [&] {
+    EXPECT_FALSE(dialog.SkinLoaded());
+    EXPECT_EQ(dialog.NameList(), nullptr);
+    EXPECT_EQ(win::SendMessage(&dialog, kHookKeyMsg, 'A', 0), 0);
+    QTest::mousePress(&dialog, Qt::RightButton, {}, QPoint(5, 5));
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+  });
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    ADD_FAILURE() << "Escape did not close the dialog";
+    dialog.done(kGuardResult);
+  });
+  guard.start(20000);
+  EXPECT_EQ(dialog.DoModal(), win::kIdCancel);
+  EXPECT_EQ(testing::ChangedBytes(before, store_), "");
+}
+
 TEST_F(MacroDialogTest, ScreenshotsWhileRecording) {
   tagMACROINFO jump = Macro(u"Jump");
   jump.recordDelays.set(1);
