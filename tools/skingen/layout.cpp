@@ -527,6 +527,16 @@ Window MacroDialog() {
   w.pictures.push_back({"MacroKeyDownImage", "Skin\\macro_key_down.png", PictureKind::IconKeyDown, {}});
   w.pictures.push_back({"MacroKeyUpImage", "Skin\\macro_key_up.png", PictureKind::IconKeyUp, {}});
   w.pictures.push_back({"MacroKeyDelayImage", "Skin\\macro_delay.png", PictureKind::IconDelay, {}});
+  // The lists in the dark palette: rows on the field colour, the chosen row
+  // in the accent.
+  const auto rgb = [](const QColor& c) {
+    return std::to_string(c.red()) + "," + std::to_string(c.green()) + "," + std::to_string(c.blue());
+  };
+  w.values.push_back({"ListBackgroundColor", rgb(kField)});
+  w.values.push_back({"ListHighlightColor", rgb(kAccent)});
+  w.values.push_back({"ListTextColor", rgb(kText)});
+  w.values.push_back({"ListHighlightTextColor", rgb(kOnAccent)});
+  w.values.push_back({"ListDisabledColor", rgb(kPanel)});
   return w;
 }
 

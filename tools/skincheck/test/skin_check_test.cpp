@@ -160,6 +160,9 @@ const std::vector<Fault>& Faults() {
       {"pages of one tab overlapping",
        [](SkinFixture* f) { f->EditKey("SystemSettingPage", "WindowsRect", "200,200,760,356"); },
        "AdvanceSettingPage: WindowsRect: overlaps SystemSettingPage"},
+      {"list colour that is not R,G,B",
+       [](SkinFixture* f) { f->EditKey("MacroManagerDialog", "ListHighlightColor", "orange"); },
+       "MacroManagerDialog: ListHighlightColor: needs a colour R,G,B"},
       {"product value that is not hexadecimal",
        [](SkinFixture* f) { f->EditKey("ProductID", "ProductID", "mouse"); },
        "ProductID: ProductID: needs the product value in hexadecimal"},
@@ -176,13 +179,23 @@ TEST_P(OneFault, IsReportedOnItsOwnLine) {
   EXPECT_EQ(report.problems[0].Line().rfind(fault.expectedLine, 0), 0u) << Lines(report);
 }
 
-INSTANTIATE_TEST_SUITE_P(BrokenSkin, OneFault, ::testing::Range(0, 17),
+INSTANTIATE_TEST_SUITE_P(BrokenSkin, OneFault, ::testing::Range(0, 18),
                          [](const ::testing::TestParamInfo<int>& info) {
                            std::string name = Faults()[static_cast<size_t>(info.param)].name;
                            for (char& c : name)
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;
                          });
+
+TEST_F(SkinFixture, OptionalColoursMayBeLeftOut) {
+  for (const char* key : {"ListBackgroundColor", "ListHighlightColor", "ListTextColor",
+                          "ListHighlightTextColor", "ListDisabledColor"})
+    EditKey("MacroManagerDialog", key, "", true);
+  for (const char* key : {"SubMenuEdgeColor", "SubMenuFaceColor", "SubMenuHighlightColor"})
+    EditKey("FunctionMenu", key, "", true);
+  const Report report = CheckSkin(folder_);
+  EXPECT_TRUE(report.problems.empty()) << Lines(report);
+}
 
 TEST_F(SkinFixture, MissingSetupIniIsOneProblem) {
   fs::remove(folder_ / "Setup.ini");

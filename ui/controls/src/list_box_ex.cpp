@@ -132,10 +132,23 @@ void CListBoxEx::SetColors(QColor background, QColor highlight) {
   viewport()->update();
 }
 
+void CListBoxEx::SetTextColors(QColor text, QColor highlightedText) {
+  textColor_ = text;
+  highlightTextColor_ = highlightedText;
+  viewport()->update();
+}
+
+void CListBoxEx::SetDisabledBackground(QColor background) {
+  disabledBackground_ = background;
+  ApplyBackground();
+  viewport()->update();
+}
+
 void CListBoxEx::ApplyBackground() {
   QPalette p = palette();
   for (auto group : {QPalette::Active, QPalette::Inactive}) p.setColor(group, QPalette::Base, background_);
-  p.setColor(QPalette::Disabled, QPalette::Base, kInactiveBorder);
+  p.setColor(QPalette::Disabled, QPalette::Base,
+             disabledBackground_.isValid() ? disabledBackground_ : kInactiveBorder);
   setPalette(p);
 }
 

@@ -125,7 +125,6 @@ constexpr std::array<std::string_view, 26> kMacroManagerDialogKeys = {kWindowsRe
                                                                       kMacroKeyDownImage,
                                                                       kMacroKeyUpImage,
                                                                       kMacroKeyDelayImage};
-
 const std::array<SkinSection, 17> kSections = {{
     {kSectionMainWindow, BaseKeySet::None, kMainWindowKeys},
     {kSectionProductID, BaseKeySet::None, kProductIDKeys},
@@ -148,8 +147,11 @@ const std::array<SkinSection, 17> kSections = {{
 
 constexpr std::array<std::string_view, 3> kFunctionMenuKeys = {kSubMenuEdgeColor, kSubMenuFaceColor,
                                                                kSubMenuHighlightColor};
-const std::array<SkinSection, 1> kOptionalSections = {{
+constexpr std::array<std::string_view, 5> kMacroManagerDialogColourKeys = {
+    kListBackgroundColor, kListHighlightColor, kListTextColor, kListHighlightTextColor, kListDisabledColor};
+const std::array<SkinSection, 2> kOptionalSections = {{
     {kSectionFunctionMenu, BaseKeySet::None, kFunctionMenuKeys},
+    {kSectionMacroManagerDialog, BaseKeySet::None, kMacroManagerDialogColourKeys},
 }};
 
 void AddUnique(std::vector<std::string>& keys, std::string key) {

@@ -45,5 +45,15 @@ TEST(SkinCatalogue, SectionsAndTheirKeys) {
   EXPECT_TRUE(ExpandedSectionKeys("NoSuchSection").empty());
 }
 
+TEST(SkinCatalogue, OptionalKeysAreNotRequired) {
+  size_t macroColours = 0;
+  for (const SkinSection& section : OptionalSkinSections()) {
+    const auto required = ExpandedSectionKeys(section.name);
+    for (std::string_view key : section.keys) EXPECT_FALSE(Has(required, key)) << section.name << " " << key;
+    if (section.name == kSectionMacroManagerDialog) macroColours = section.keys.size();
+  }
+  EXPECT_EQ(macroColours, 5u);
+}
+
 }  // namespace
 }  // namespace qm27::skin

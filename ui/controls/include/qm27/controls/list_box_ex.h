@@ -51,6 +51,10 @@ class CListBoxEx : public win::Window<QListWidget> {
   void SetColors(uint32_t backgroundColorRef, uint32_t highlightColorRef);
   void SetColors(QColor background, QColor highlight);
   static QColor FromColorRef(uint32_t colorRef);
+  // Text of the rows and of the selected row (the desktop's colours until set).
+  void SetTextColors(QColor text, QColor highlightedText);
+  // Behind a disabled list (the desktop's inactive border colour until set).
+  void SetDisabledBackground(QColor background);
 
   // The in-place editor.
   void StartEdit(int row);
@@ -99,6 +103,7 @@ class CListBoxEx : public win::Window<QListWidget> {
   QColor highlightTextColor_;
   QColor highlightColor_;
   QColor background_;
+  QColor disabledBackground_;
   std::array<QPixmap, 3> icons_;
 };
 

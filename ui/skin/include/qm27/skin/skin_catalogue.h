@@ -138,6 +138,15 @@ inline constexpr std::string_view kEditMacroLoopRect = "EditMacroLoopRect";
 inline constexpr std::string_view kMacroKeyDownImage = "MacroKeyDownImage";
 inline constexpr std::string_view kMacroKeyUpImage = "MacroKeyUpImage";
 inline constexpr std::string_view kMacroKeyDelayImage = "MacroKeyDelayImage";
+// Optional colours of the macro manager's two lists, each "R,G,B". Without
+// them the lists are white with a selection of red 0x0E, green 0xC8, blue
+// 0xF9, in the desktop's text colours, and the desktop's inactive border
+// colour behind a disabled list.
+inline constexpr std::string_view kListBackgroundColor = "ListBackgroundColor";
+inline constexpr std::string_view kListHighlightColor = "ListHighlightColor";
+inline constexpr std::string_view kListTextColor = "ListTextColor";
+inline constexpr std::string_view kListHighlightTextColor = "ListHighlightTextColor";
+inline constexpr std::string_view kListDisabledColor = "ListDisabledColor";  // behind a disabled list
 
 // Optional keys: a skin may leave them out, and the program then keeps its
 // own values. The function menu's sub-menus draw their pictures in these
