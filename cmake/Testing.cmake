@@ -9,6 +9,9 @@ function(qm27t_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} qm27_test_runtime_folder
                         GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   set(env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;QM27T_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};QM27T_RUNTIME_DIR=${QM27T_RUNTIME_DIR}")
+  if(QM27T_SANITIZE)
+    list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
+  endif()
   # gtest_discover_tests passes only the first entry of a list-valued
   # ENVIRONMENT on to the discovered tests, so the environment is set by
   # running each test through "cmake -E env" instead.

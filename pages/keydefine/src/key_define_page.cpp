@@ -10,6 +10,7 @@
 #include "qm27/funcmenu/bmp_menu.h"
 #include "qm27/keycapture/key_names.h"
 #include "qm27/lang/language_strings.h"
+#include "qm27/macroeditor/macro_dialog.h"
 #include "qm27/mousepicturepage/mouse_picture_page.h"
 #include "qm27/skin/skin_catalogue.h"
 
@@ -95,7 +96,11 @@ class DialogKeyDefineUi : public IKeyDefineUi {
     if (dialog.DoModal() != win::kIdOk) return std::nullopt;
     return dialog.Path().toStdU16String();
   }
-  bool ManageMacros(QWidget*, MacroStore&, int) override { return false; }
+  bool ManageMacros(QWidget* owner, MacroStore& store, int selectedMacro,
+                    const ProfileSet& profiles) override {
+    CMacroDialog dialog(ini_, store, selectedMacro, profiles, owner);
+    return dialog.DoModal() == win::kIdOk;
+  }
 
  private:
   skin::CINIFile ini_;
@@ -293,7 +298,7 @@ void CKeyDefineSettingPage::WarnSingleLeftButton() {
 void CKeyDefineSettingPage::ManageMacros() {
   const ButtonAssignment& button = buttons_[current_];
   const int selected = button.major == kMajorMacro ? button.macroIndex : -1;
-  if (!ui_->ManageMacros(Host().HostWindow(), *working_, selected)) return;
+  if (!ui_->ManageMacros(Host().HostWindow(), *working_, selected, Host().WorkingProfiles())) return;
   SaveMacroStore(*working_,
                  [this](const std::string& text) { win::MessageBox(this, QString::fromStdString(text)); });
 }

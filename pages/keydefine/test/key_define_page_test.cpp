@@ -54,7 +54,7 @@ class FakeUi : public IKeyDefineUi {
     programDialogPaths.push_back(path);
     return programAnswer;
   }
-  bool ManageMacros(QWidget*, MacroStore& store, int selected) override {
+  bool ManageMacros(QWidget*, MacroStore& store, int selected, const ProfileSet&) override {
     managerSelections.push_back(selected);
     if (managerEdit) managerEdit(store);
     return managerOk;

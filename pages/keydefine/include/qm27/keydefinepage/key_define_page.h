@@ -70,8 +70,10 @@ class IKeyDefineUi {
   // The program dialog: the path on OK, nothing on cancel.
   virtual std::optional<std::u16string> ChooseProgram(QWidget* owner, const std::u16string& path) = 0;
   // The macro manager on the working store; true when it ended with OK.
-  // `selectedMacro` is the current button's macro, -1 for none.
-  virtual bool ManageMacros(QWidget* owner, MacroStore& store, int selectedMacro) = 0;
+  // `selectedMacro` is the current button's macro, -1 for none; `profiles`
+  // tell which macros are in use.
+  virtual bool ManageMacros(QWidget* owner, MacroStore& store, int selectedMacro,
+                            const ProfileSet& profiles) = 0;
 };
 
 // The program's own menu and dialogs on a skin. The macro manager entry
