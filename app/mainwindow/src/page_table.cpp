@@ -2,6 +2,12 @@
 // there yet is stood in for by the skinned, empty base page of its role.
 #include "qm27/mainwindow/main_window.h"
 
+#include "qm27/advancepage/advance_page.h"
+#include "qm27/lightpage/light_page.h"
+#include "qm27/mousepicturepage/mouse_picture_page.h"
+#include "qm27/sensitivitypage/sensitivity_page.h"
+#include "qm27/systempage/system_page.h"
+
 namespace qm27 {
 namespace {
 
@@ -17,12 +23,12 @@ class EmptyPage : public CHostedPage {
 const PageTable& DefaultPageTable() {
   static const PageTable table = [] {
     PageTable t{};
-    t[static_cast<size_t>(PageRole::kMousePicture)] = &MakePage<EmptyPage<PageRole::kMousePicture>>;
-    t[static_cast<size_t>(PageRole::kLight)] = &MakePage<EmptyPage<PageRole::kLight>>;
-    t[static_cast<size_t>(PageRole::kSensitivity)] = &MakePage<EmptyPage<PageRole::kSensitivity>>;
+    t[static_cast<size_t>(PageRole::kMousePicture)] = &MakePage<CMousePicturePage>;
+    t[static_cast<size_t>(PageRole::kLight)] = &MakePage<CLightSettingPage>;
+    t[static_cast<size_t>(PageRole::kSensitivity)] = &MakePage<CSensitivityPage>;
     t[static_cast<size_t>(PageRole::kKeyDefine)] = &MakePage<EmptyPage<PageRole::kKeyDefine>>;
-    t[static_cast<size_t>(PageRole::kAdvance)] = &MakePage<EmptyPage<PageRole::kAdvance>>;
-    t[static_cast<size_t>(PageRole::kSystem)] = &MakePage<EmptyPage<PageRole::kSystem>>;
+    t[static_cast<size_t>(PageRole::kAdvance)] = &MakePage<CAdvanceSettingPage>;
+    t[static_cast<size_t>(PageRole::kSystem)] = &MakePage<CSystemSettingPage>;
     return t;
   }();
   return table;
