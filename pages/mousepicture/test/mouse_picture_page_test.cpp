@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "qm27/controls/bitmap_btn.h"
+#include "qm27/pagehost/test_application.h"
 #include "qm27/pagehost/testsupport.h"
 
 namespace qm27 {

@@ -6,6 +6,7 @@
 
 #include "qm27/controls/bitmap_btn.h"
 #include "qm27/controls/d_marker.h"
+#include "qm27/pagehost/test_application.h"
 #include "qm27/pagehost/testsupport.h"
 
 namespace qm27 {

@@ -1,7 +1,8 @@
-// Test helpers for the pages of the main window: the application object, the
-// default skin drawn at build time, a host window that keeps the data the
-// pages are bound to, real clicks and drags on the skinned controls, and
-// screenshots for a person to look at.
+// Test helpers for the pages of the main window: the default skin drawn at
+// build time, a host window that keeps the data the pages are bound to, real
+// clicks and drags on the skinned controls, and screenshots for a person to
+// look at. The application object comes from test_application.h or from the
+// test program itself.
 #pragma once
 
 #include <QApplication>
@@ -36,25 +37,6 @@
 #include "qm27/skin/skin_catalogue.h"
 
 namespace qm27::testing {
-
-// One application for the whole run, torn down at the end so that the font
-// caches are released before the leak check.
-class PageTestApplication : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "qm27_page_test";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QApplication> app_;
-};
-
-inline ::testing::Environment* const kPageTestApplication =
-    ::testing::AddGlobalTestEnvironment(new PageTestApplication);
 
 // The folder the default skin is drawn into at build time (beside the programs).
 inline std::filesystem::path DefaultSkinFolder() {
