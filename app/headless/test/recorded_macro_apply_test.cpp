@@ -17,6 +17,7 @@
 #include "qm27/headless/headless_apply.h"
 #include "qm27/macroeditor/macro_dialog.h"
 #include "qm27/macroeditor/macro_recording.h"
+#include "qm27/pagehost/test_application.h"
 #include "qm27/pagehost/testsupport.h"
 #include "qm27/testsupport/temp_device_dir.h"
 

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 
+#include "qm27/pagehost/test_application.h"
 #include "qm27/pagehost/testsupport.h"
 
 namespace qm27 {

@@ -16,6 +16,7 @@
 #include "qm27/buttons/button_catalogue.h"
 #include "qm27/controls/bitmap_btn.h"
 #include "qm27/lang/language_strings.h"
+#include "qm27/pagehost/test_application.h"
 #include "qm27/pagehost/testsupport.h"
 #include "qm27/skin/skin_catalogue.h"
 

@@ -22,6 +22,7 @@
 #include "qm27/keycapture/key_names.h"
 #include "qm27/lang/language_strings.h"
 #include "qm27/mousepicturepage/mouse_picture_page.h"
+#include "qm27/pagehost/test_application.h"
 #include "qm27/pagehost/testsupport.h"
 
 namespace qm27 {

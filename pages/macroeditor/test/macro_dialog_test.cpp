@@ -21,6 +21,7 @@
 #include "qm27/controls/list_box_ex.h"
 #include "qm27/lang/language_strings.h"
 #include "qm27/macroeditor/macro_recording.h"
+#include "qm27/pagehost/test_application.h"
 #include "qm27/pagehost/testsupport.h"
 
 namespace qm27 {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 
+#include "qm27/pagehost/test_application.h"
 #include "qm27/pagehost/testsupport.h"
 #include "qm27/profile/profile.h"
 
