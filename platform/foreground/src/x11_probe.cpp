@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "qm27/foreground/foreground.h"
+#include "qm27/x11/connection.h"
 
 namespace qm27::foreground {
 
@@ -93,21 +94,9 @@ class UnknownForegroundProbe final : public IForegroundProbe {
 }  // namespace
 
 std::unique_ptr<IForegroundProbe> MakeX11ForegroundProbe(const char* display) {
-  if (!display) display = std::getenv("DISPLAY");
-  if (!display || !*display) return nullptr;
-  int screenNumber = 0;
-  xcb_connection_t* connection = xcb_connect(display, &screenNumber);
-  if (xcb_connection_has_error(connection)) {
-    xcb_disconnect(connection);
-    return nullptr;
-  }
-  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-  for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
-  if (!screens.rem) {
-    xcb_disconnect(connection);
-    return nullptr;
-  }
-  return std::make_unique<X11ForegroundProbe>(connection, screens.data->root);
+  const std::optional<x11::Connection> x = x11::Connect(display);
+  if (!x) return nullptr;
+  return std::make_unique<X11ForegroundProbe>(x->connection, x->root);
 }
 
 std::unique_ptr<IForegroundProbe> MakeUnknownForegroundProbe() {

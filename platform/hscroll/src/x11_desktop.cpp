@@ -4,6 +4,9 @@
 #include <xcb/xtest.h>
 
 #include <cstdlib>
+#include <optional>
+
+#include "qm27/x11/connection.h"
 
 namespace qm27::hscroll {
 
@@ -92,22 +95,14 @@ class X11Desktop final : public IX11Desktop {
 }  // namespace
 
 std::unique_ptr<IX11Desktop> ConnectX11Desktop(const char* display) {
-  if (!display) display = std::getenv("DISPLAY");
-  if (!display || !*display) return nullptr;
-  int screenNumber = 0;
-  xcb_connection_t* connection = xcb_connect(display, &screenNumber);
-  if (xcb_connection_has_error(connection)) {
-    xcb_disconnect(connection);
+  const std::optional<x11::Connection> x = x11::Connect(display);
+  if (!x) return nullptr;
+  const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(x->connection, &xcb_test_id);
+  if (!xtest || !xtest->present) {
+    xcb_disconnect(x->connection);
     return nullptr;
   }
-  const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection, &xcb_test_id);
-  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-  for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
-  if (!xtest || !xtest->present || !screens.rem) {
-    xcb_disconnect(connection);
-    return nullptr;
-  }
-  return std::make_unique<X11Desktop>(connection, screens.data->root);
+  return std::make_unique<X11Desktop>(x->connection, x->root);
 }
 
 }  // namespace qm27::hscroll
