@@ -15,7 +15,10 @@ function(qm27t_add_test name)
   # gtest_discover_tests passes only the first entry of a list-valued
   # ENVIRONMENT on to the discovered tests, so the environment is set by
   # running each test through "cmake -E env" instead.
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env}")
+  # run_test.sh gives the program its own TMPDIR and removes it afterwards,
+  # also when the program aborts or crashes.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+                        "${CMAKE_COMMAND};-E;env;${env};/bin/sh;${PROJECT_SOURCE_DIR}/cmake/run_test.sh")
   gtest_discover_tests(${name}
     PROPERTIES TIMEOUT 300
     DISCOVERY_TIMEOUT 60)

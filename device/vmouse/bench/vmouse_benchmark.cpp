@@ -10,24 +10,22 @@
 #include "qm27/hid/hid_platform.h"
 #include "qm27/vmouse/virtual_mouse.h"
 
+#include "qm27/fs/testsupport.h"
+
 namespace {
 
 using namespace qm27;
 
 struct Fixture {
   Fixture() {
-    char pattern[] = "/tmp/qm27t-bench-XXXXXX";
-    dir = mkdtemp(pattern);
     vmouse::Options options;
     options.folder = dir;
     mouse = std::make_unique<vmouse::VirtualMouse>(options);
     mouse->Start();
   }
-  ~Fixture() {
-    mouse.reset();
-    std::filesystem::remove_all(dir);
-  }
-  std::string dir;
+  ~Fixture() { mouse.reset(); }
+  qm27::testing::TempFolder folder;
+  std::string dir = folder.path().string();
   std::unique_ptr<vmouse::VirtualMouse> mouse;
 };
 

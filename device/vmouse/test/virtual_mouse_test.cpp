@@ -1,6 +1,8 @@
 #include "qm27/vmouse/virtual_mouse.h"
 
 #include <gtest/gtest.h>
+
+#include "qm27/fs/testsupport.h"
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -28,20 +30,14 @@ using Clock = std::chrono::steady_clock;
 using Report = std::vector<uint8_t>;
 namespace fs = std::filesystem;
 
+// The shared temporary folder, with the folder as a string as these tests use it.
 class TempFolder {
  public:
-  TempFolder() {
-    char pattern[] = "/tmp/qm27t-vmouse-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
   const std::string& Path() const { return path_; }
 
  private:
-  std::string path_;
+  qm27::testing::TempFolder folder_;
+  std::string path_ = folder_.path().string();
 };
 
 // The host's end: one open interface and a command/reply helper.

@@ -3,8 +3,9 @@
 // restores the previous values and removes the folders when it goes.
 #pragma once
 
-#include <optional>
 #include <string>
+
+#include "qm27/fs/testsupport.h"
 
 namespace qm27::testsupport {
 
@@ -22,10 +23,11 @@ class TempDeviceDir {
   std::string File(const std::string& name) const { return root_ + "/" + name; }
 
  private:
-  std::string root_;
-  std::string devices_;
-  std::optional<std::string> previousDevices_;
-  std::optional<std::string> previousData_;
+  qm27::testing::TempFolder folder_;
+  std::string root_ = folder_.path().string();
+  std::string devices_ = root_ + "/devices";
+  qm27::testing::ScopedEnv devicesVariable_{"QM27T_VIRTUAL_HID_DIR", devices_.c_str()};
+  qm27::testing::ScopedEnv dataVariable_{"QM27T_DATA_HOME", (root_ + "/data").c_str()};
 };
 
 }  // namespace qm27::testsupport

@@ -21,7 +21,8 @@ class TempFolder {
  public:
   TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "qm27-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+    // Empty when no folder can be made (tests then fail on their first file).
+    if (const char* made = ::mkdtemp(pattern.data())) path_ = made;
   }
   ~TempFolder() {
     if (path_.empty()) return;
