@@ -26,30 +26,8 @@ namespace {
 
 using testing::DefaultSkin;
 using testing::Pump;
+using testing::RunModal;
 using testing::SaveScreenshot;
-
-// The file dialog remembers its folders in the user's settings; the tests
-// keep them in a folder of their own. Set before the application starts,
-// which fixes where settings go.
-struct PrivateSettings {
-  qm27::testing::TempFolder folder;
-  PrivateSettings() { ::setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1); }
-};
-const PrivateSettings kPrivateSettings;
-
-// Runs the dialog modally with `action` once it is up; a dialog still open
-// after the guard time is closed and fails the test.
-int RunModal(CPageDialog& dialog, const std::function<void()>& action) {
-  QTimer::singleShot(0, &dialog, action);
-  QTimer guard;
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, &dialog, [&dialog] {
-    ADD_FAILURE() << dialog.Section() << " was still open";
-    dialog.done(-1);
-  });
-  guard.start(std::chrono::seconds(20));
-  return dialog.DoModal();
-}
 
 void Click(QWidget* button) {
   ASSERT_NE(button, nullptr);

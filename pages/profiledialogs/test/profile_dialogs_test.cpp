@@ -20,31 +20,9 @@
 namespace qm27 {
 namespace {
 
-// The file dialog remembers its folders in the user's settings; the tests
-// keep them in a folder of their own. Set before the application starts,
-// which fixes where settings go.
-struct PrivateSettings {
-  qm27::testing::TempFolder folder;
-  PrivateSettings() { ::setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1); }
-};
-const PrivateSettings kPrivateSettings;
-
 using testing::DefaultSkin;
 using testing::Pump;
-
-// Runs the dialog modally with `action` once it is up; a dialog still open
-// after the guard time is closed and fails the test.
-int RunModal(CPageDialog& dialog, const std::function<void()>& action) {
-  QTimer::singleShot(0, &dialog, action);
-  QTimer guard;
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, &dialog, [&dialog] {
-    ADD_FAILURE() << dialog.Section() << " was still open";
-    dialog.done(-1);
-  });
-  guard.start(std::chrono::seconds(20));
-  return dialog.DoModal();
-}
+using testing::RunModal;
 
 void Click(QWidget* button) {
   ASSERT_NE(button, nullptr);

@@ -11,12 +11,15 @@
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -187,6 +190,20 @@ Control* FindControl(const QWidget& page, int id) {
   for (Control* control : page.findChildren<Control*>())
     if (control->Id() == id) return control;
   return nullptr;
+}
+
+// Runs a dialog modally with `action` once it is up; a dialog still open
+// after the guard time is closed and fails the test.
+inline int RunModal(CPageDialog& dialog, const std::function<void()>& action) {
+  QTimer::singleShot(0, &dialog, action);
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, &dialog, [&dialog] {
+    ADD_FAILURE() << dialog.Section() << " was still open";
+    dialog.done(-1);
+  });
+  guard.start(std::chrono::seconds(20));
+  return dialog.DoModal();
 }
 
 // A left click in the middle of a button, with its command delivered.
