@@ -318,7 +318,6 @@ void CQM27TUserToolsDlg::OnDeviceChange(WParam wParam, LParam lParam) {
     image_->ForgetDevice();
     // Its buttons went with it: nothing may go on scrolling after a replug.
     buttonsDownMask_ = 0;
-    buttonsDown_.fill(false);
   }
   if (arrived && ReadMouse()) {
     // A mouse that was away may have been changed elsewhere: the files and
@@ -340,7 +339,6 @@ void CQM27TUserToolsDlg::OnDeviceChange(WParam wParam, LParam lParam) {
 
 void CQM27TUserToolsDlg::OnKeyStatus(WParam mask) {
   buttonsDownMask_ = static_cast<uint32_t>(mask) & ((1u << kButtonCount) - 1);
-  for (int i = 0; i < kButtonCount; ++i) buttonsDown_[static_cast<size_t>(i)] = (mask >> i) & 1;
   const ProfileRecord& applied = profiles_.applied[static_cast<size_t>(profiles_.currentProfile)];
   RunSoftwareButtonFunctions(buttonsDownMask_, applied, *buttonActions_);
   UpdateScrollAndForegroundTimer();

@@ -198,7 +198,7 @@ TEST(MainWindowDevice, KeyStatusRunsTheProgramAndScrollFunctionsOfTheButtonsDown
   ASSERT_TRUE(WaitFor([&] { return !h.scrolls.empty(); }));
   EXPECT_EQ(h.programsRun, std::vector<std::u16string>{u"/usr/bin/true"});
   EXPECT_EQ(h.scrolls, (std::vector<int>{-5, 5}));
-  const auto& down = w.ButtonsDown();
+  const auto down = w.ButtonsDown();
   for (int i = 0; i < kButtonCount; ++i)
     EXPECT_EQ(down[static_cast<size_t>(i)], i == 1 || i == 3 || i == 4) << i;
 }

@@ -193,7 +193,12 @@ class CQM27TUserToolsDlg : public win::Window<QDialog>, public IPageHost {
   std::vector<std::string> StartupSteps() const;
   CProgressDlg* LastProgressDialog() const { return lastProgress_.get(); }
   // The buttons down in the last key-status report.
-  const std::array<bool, kButtonCount>& ButtonsDown() const { return buttonsDown_; }
+  // The nine buttons of the last key-status report, button 0 first.
+  std::array<bool, kButtonCount> ButtonsDown() const {
+    std::array<bool, kButtonCount> down{};
+    for (int i = 0; i < kButtonCount; ++i) down[static_cast<size_t>(i)] = (buttonsDownMask_ >> i) & 1u;
+    return down;
+  }
 
   MessageResult SendMessage(uint32_t message, WParam wParam, LParam lParam) override;
 
@@ -247,7 +252,6 @@ class CQM27TUserToolsDlg : public win::Window<QDialog>, public IPageHost {
   std::unique_ptr<DeviceImage> image_;
   DeviceState state_;
   Profiles profiles_;
-  std::array<bool, kButtonCount> buttonsDown_{};
   uint32_t buttonsDownMask_ = 0;
   std::shared_ptr<IButtonActionTarget> buttonActions_;
   std::unique_ptr<foreground::IForegroundProbe> foreground_;
